@@ -125,8 +125,10 @@ tFirstRunProbes DefaultFirstRunProbes()
     // Our own stand-ins, installed beside the program, come first.
     if (const QString mount = FindBundledProgram(u"cinevue-mount"_qs); !mount.isEmpty())
         p.vcdMount << mount;
-    if (const QString play = FindBundledProgram(u"cinevue-play"_qs); !play.isEmpty())
+    if (const QString play = FindBundledProgram(u"cinevue-play"_qs); !play.isEmpty()) {
         p.pdvdLauncher << play;
+        p.bundledPlayer = play;
+    }
     const QStringList dirs = qEnvironmentVariable("PATH").split(u':', Qt::SkipEmptyParts);
     for (const QString &dir : dirs)
         p.vcdMount << JoinNative(dir, u"VCDMount.exe"_qs);
@@ -180,6 +182,8 @@ tSettings LoadConfig(const QString &appPath, const TimerApplier &applyTimers, QS
     } else {
         s.VCDFilePath = firstExisting(probes.vcdMount);
         s.PDVD.Filepath = firstExisting(probes.pdvdLauncher);
+        if (!probes.bundledPlayer.isEmpty() && s.PDVD.Filepath == probes.bundledPlayer)
+            s.Player4EncMedia = PDVD;
 #ifndef Q_OS_WIN
         // The virtual drive of cinevue-mount exists without any set-up, so a
         // new user can play a disc image at once.

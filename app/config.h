@@ -29,6 +29,11 @@ tTimerSettings TimerSettingsOf(const tSettings &s);
 struct tFirstRunProbes {
     QStringList vcdMount;     // VCDFilePath
     QStringList pdvdLauncher; // PDVD.Filepath
+    // Our own player, found beside the program. When it becomes the disc
+    // player it plays MP4 and MKV files as well (Player4EncMedia): the
+    // default, "Movies & TV", is on Linux the desktop's own player, which
+    // the remote cannot stop and which a TV session may not have.
+    QString bundledPlayer;
 };
 // The usual install folders on Windows; elsewhere the same program names in
 // the folders of PATH.

@@ -264,6 +264,7 @@ private slots:
         QVERIFY(s.Saved);
         QCOMPARE(s.PDVD.Filepath, found);
         QCOMPARE(s.VCDFilePath, QString());
+        QCOMPARE(s.Player4EncMedia, W10MTV); // another player than ours: the default stays
         QVERIFY(!applied.isEmpty());
         QCOMPARE(applied.last(), (tTimerSettings{true, 60000, 5000}));
 
@@ -275,6 +276,34 @@ private slots:
         const tSettings second = LoadConfig(folderOf(dir), {}, nullptr, kNoProbes);
         QVERIFY(second.Loaded);
         QCOMPARE(second.PDVD.Filepath, found);
+    }
+
+    // Our own player beside the program plays the media files too, so that
+    // the remote can stop them; another program found first leaves the
+    // spec's default.
+    void firstRunWithOurPlayer_data()
+    {
+        QTest::addColumn<bool>("oursFirst");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("our player found") << true << int(PDVD);
+        QTest::newRow("another launcher found first") << false << int(W10MTV);
+    }
+
+    void firstRunWithOurPlayer()
+    {
+        QFETCH(bool, oursFirst);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString ours = dir.filePath(u"cinevue-play"_qs), other = dir.filePath(u"PDVDLP.exe"_qs);
+        writeRaw(ours, "x");
+        writeRaw(other, "x");
+        tFirstRunProbes probes;
+        probes.pdvdLauncher = oursFirst ? QStringList{ours, other} : QStringList{other, ours};
+        probes.bundledPlayer = ours;
+        const tSettings s = LoadConfig(folderOf(dir), {}, nullptr, probes);
+        QCOMPARE(int(s.Player4EncMedia), expected);
+        const tSettings second = LoadConfig(folderOf(dir), {}, nullptr, kNoProbes);
+        QCOMPARE(int(second.Player4EncMedia), expected);
     }
 
     void firstRunInUnwritableFolder()
