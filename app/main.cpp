@@ -11,6 +11,7 @@ int main(int argc, char *argv[])
     if (form.AnotherInstance)
         return 0; // the running instance has been brought to the front
     ShowCoveringScreen(&form);
+    KeepKeyboardFocus(&form);
     // The fan-art screensaver, not the desktop's blanking, is the idle picture.
     ScreenBlanking blanking;
     blanking.followApplicationState();

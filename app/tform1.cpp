@@ -39,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QOpenGLWidget>
 #include <QVBoxLayout>
@@ -58,8 +59,10 @@ TForm1::TForm1(QWidget *parent)
     mainlayout::BuildMainLayout(*m_scene);
 
     m_view = new QGraphicsView(m_scene, this);
-    if (HasOpenGLViewport())
+    if (const ViewportChoice viewport = ChooseViewport(); viewport.openGL)
         m_view->setViewport(new QOpenGLWidget);
+    else if (!QGuiApplication::platformName().startsWith(u"offscreen"_qs))
+        qInfo("Cinevue: drawing without OpenGL: %s", qPrintable(viewport.reason));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -31,7 +31,7 @@ RunProgramResult RunProgram(const QString &path, const QString &arguments, bool 
     if (!wait) {
         // Detached programs get a session of their own: a player neither
         // shares our terminal's signals nor ends with us.
-        result.started = !path.isEmpty() && process.startDetached();
+        result.started = !path.isEmpty() && process.startDetached(&result.pid);
         return result;
     }
     process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -4,9 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+// The environment variable in which Cinevue names the screen it covers,
+// "WxH+X+Y" in the display's pixels, for the programs it starts (a player
+// covers the same screen).
+inline constexpr char kScreenGeometryVariable[] = "CINEVUE_SCREEN_GEOMETRY";
+
 struct RunProgramResult {
     bool missing = false;  // Path names no existing file (and is not "PowerShell")
     bool started = false;
+    qint64 pid = 0;        // of a program started without waiting
     int exitCode = -1;     // when waited for and the program ended normally
     // The message-box texts to show, in order: "Program "..." is missing."
     // and/or "Unable to run " + Path + Arguments.

@@ -64,6 +64,7 @@ bool MpvSession::start(QString *error)
 
     tMpvSettings settings;
     settings.Display = m_options.Display;
+    settings.ScreenGeometry = m_options.ScreenGeometry;
     settings.InputConf = inputConf;
     settings.IpcServer = m_socketPath;
     settings.WatchLaterDirectory = m_options.WatchLaterDirectory;

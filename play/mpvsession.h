@@ -20,6 +20,7 @@ public:
         QString Program; // the mpv executable
         tPlaybackSource Source;
         bool Display = false;
+        QString ScreenGeometry; // "WxH+X+Y" or empty
         QString WatchLaterDirectory;
     };
 

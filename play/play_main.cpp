@@ -14,6 +14,7 @@
 
 #include "app/singleinstance.h"
 #include "platform/paths.h"
+#include "platform/processes.h"
 #include "platform/registrystore.h"
 #include "play/mpvsession.h"
 #include "play/playrequest.h"
@@ -124,6 +125,8 @@ int main(int argc, char *argv[])
         return fail(u"Cannot play \"%1\": the player mpv is not installed (Debian package mpv)"_qs.arg(source.Name));
     options.Source = source;
     options.Display = hasDisplay();
+    // The screen Cinevue is on, which it names for the programs it starts.
+    options.ScreenGeometry = ValidScreenGeometry(qEnvironmentVariable(kScreenGeometryVariable));
     options.WatchLaterDirectory = CachePath(appPath) + u"watch_later"_qs;
 
     MpvSession session(options);

@@ -181,6 +181,15 @@ QString PlayerWindowTitle(const QString &name)
     return escaped + kPlayerWindowSuffix;
 }
 
+QString ValidScreenGeometry(const QString &text)
+{
+    static const QRegularExpression form(u"^(\\d{1,5})x(\\d{1,5})([+-]\\d{1,5})([+-]\\d{1,5})$"_qs);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch() || m.captured(1).toInt() < 16 || m.captured(2).toInt() < 16)
+        return {};
+    return text;
+}
+
 QStringList MpvArguments(const tPlaybackSource &source, const tMpvSettings &settings)
 {
     QStringList args;
@@ -192,8 +201,14 @@ QStringList MpvArguments(const tPlaybackSource &source, const tMpvSettings &sett
     if (!settings.WatchLaterDirectory.isEmpty())
         args << u"--watch-later-directory="_qs + settings.WatchLaterDirectory;
     args << u"--save-position-on-quit"_qs;
+    // Without a window manager nobody acts on the full-screen request, and
+    // mpv opens a window of the video's size in the middle of the screen; the
+    // geometry makes it cover the screen then, and tells a window manager
+    // which screen to make it full screen on.
     if (settings.Display)
-        args << u"--fullscreen"_qs << u"--force-window=yes"_qs;
+        args << u"--fullscreen"_qs << u"--force-window=yes"_qs
+             << u"--geometry="_qs
+                    + (settings.ScreenGeometry.isEmpty() ? u"100%x100%+0+0"_qs : settings.ScreenGeometry);
     else
         args << u"--vo=null"_qs << u"--ao=null"_qs;
     QString target = source.Media;

@@ -60,7 +60,13 @@ struct tMpvSettings {
     QString WatchLaterDirectory;
     QString InputConf;         // the key bindings file
     QString IpcServer;         // the JSON IPC socket
+    // The screen to cover, "WxH+X+Y" in root coordinates (Cinevue's own
+    // screen); empty: the whole of mpv's default screen.
+    QString ScreenGeometry;
 };
+
+// `text` when it is a geometry "WxH+X+Y" of a sensible size, else empty.
+QString ValidScreenGeometry(const QString &text);
 
 // mpv's arguments. mpv starts paused; the session un-pauses it once it
 // watches the IPC socket, so that no event of a short title is missed.

@@ -3,6 +3,7 @@
 #include "app/collection.h"
 #include "play/discselection.h"
 #include "play/playlauncher.h"
+#include "platform/windowsystem.h"
 #include "ui/details.h"
 #include "ui/elements.h"
 #include "ui/keydispatcher.h"
@@ -21,6 +22,13 @@ PlayScreen::PlayScreen(ScreenHost &host)
     : ScreenComponent(host), m_covers(host.scene().image(u"ImageCovers"_qs))
 {
     m_hold.setSingleShot(true);
+    // A player that ends leaves no window in front on a screen without a
+    // window manager, and the keyboard with nobody; the window takes both.
+    // "Movies & TV" (xdg-open) may have handed the file to a program that
+    // outlives it; while that program's window has the keyboard it stays in
+    // front (and the window takes the keyboard when it goes, see
+    // KeepKeyboardFocus).
+    QObject::connect(&m_players, &ProcessWatch::ended, &m_players, [this] { TakeScreenBack(this->host().window()); });
 }
 
 void PlayScreen::registerKeys(KeyDispatcher &) {}
@@ -32,6 +40,7 @@ void PlayScreen::dumpState(QJsonObject &state) const
     play.insert(u"Program"_qs, m_lastProgram);
     play.insert(u"Arguments"_qs, QJsonArray::fromStringList(m_lastArguments));
     play.insert(u"Error"_qs, m_lastError);
+    play.insert(u"RunningPlayers"_qs, m_players.running());
     state.insert(u"Play"_qs, play);
 }
 
@@ -153,6 +162,8 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
         m_lastLaunchMs = double(m_clock.nsecsElapsed()) / 1e6;
         m_lastProgram = plan.Command.Program;
         m_lastArguments = QProcess::splitCommand(plan.Command.Arguments);
+        if (started.started)
+            m_players.watch(started.pid);
         for (const QString &text : started.messages())
             messages::ShowMessage(text, host().window());
         if (!started.started)

@@ -3,12 +3,14 @@
 // screen the user is on, mounts a disc image, starts the player with the
 // labels of each step, holds the screen for a moment and restores it. The
 // player runs beside Cinevue; when it reports that a disc was played to its
-// end, the title is marked watched.
+// end, the title is marked watched, and when it ends, whichever player it
+// was, the window takes the screen and the keyboard back.
 //
 // Nothing here blocks the event loop for long: the disc selection calls back,
 // and the hold after a launch is a timer. While a launch is under way a second
 // Play is ignored and keys have only their common effects.
 
+#include "platform/processwatch.h"
 #include "ui/screen.h"
 
 #include <QElapsedTimer>
@@ -40,6 +42,9 @@ public:
     // The pause between two tests of the virtual drive (1 s).
     void setPollPauseMs(int ms) { m_pollMs = ms; }
 
+    // How many players started from here still run.
+    int runningPlayers() const { return m_players.running(); }
+
     // The main-thread time of the last Play up to the player's start (ms).
     double lastLaunchMs() const { return m_lastLaunchMs; }
 
@@ -60,4 +65,6 @@ private:
     QString m_lastProgram;
     QStringList m_lastArguments;
     QString m_lastError;
+    // The players started and still running.
+    ProcessWatch m_players;
 };

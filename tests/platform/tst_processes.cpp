@@ -2,11 +2,15 @@
 // split of the argument text.
 
 #include "platform/processes.h"
+#include "platform/processwatch.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 class TestProcesses : public QObject
 {
@@ -17,6 +21,8 @@ private slots:
     void waitsAndPassesArguments();
     void missingProgram();
     void detachedStartReturnsAtOnce();
+    void watchTellsWhenDetachedProgramsEnd();
+    void watchOfProgramGoneAlready();
 };
 
 void TestProcesses::waitsAndPassesArguments_data()
@@ -64,6 +70,59 @@ void TestProcesses::detachedStartReturnsAtOnce()
     QVERIFY(r.started);
     QVERIFY(!QFile::exists(marker)); // still running beside us
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+}
+
+// A program started without waiting is not our child (it runs in a session
+// of its own), yet its end is seen, and each end once.
+void TestProcesses::watchTellsWhenDetachedProgramsEnd()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(u"release"_qs);
+    // The first ends once the marker exists, the second when it is killed.
+    const RunProgramResult first =
+        RunProgram(u"/bin/sh"_qs, u" -c \"while [ ! -e '%1' ]; do sleep 0.05; done\""_qs.arg(marker), false, false);
+    const RunProgramResult second = RunProgram(u"/bin/sleep"_qs, u" 60"_qs, false, false);
+    QVERIFY(first.started && first.pid > 0);
+    QVERIFY(second.started && second.pid > 0);
+
+    ProcessWatch watch;
+    QSignalSpy ended(&watch, &ProcessWatch::ended);
+    watch.watch(first.pid);
+    watch.watch(second.pid);
+    watch.watch(second.pid); // twice: still one watch
+    QCOMPARE(watch.running(), 2);
+    QTest::qWait(200);
+    QCOMPARE(ended.size(), 0);
+
+    QFile(marker).open(QIODevice::WriteOnly);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QCOMPARE(ended.at(0).at(0).toLongLong(), first.pid);
+    QCOMPARE(watch.running(), 1);
+
+    ::kill(pid_t(second.pid), SIGTERM);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 10000);
+    QCOMPARE(ended.at(1).at(0).toLongLong(), second.pid);
+    QCOMPARE(watch.running(), 0);
+}
+
+void TestProcesses::watchOfProgramGoneAlready()
+{
+    const RunProgramResult r = RunProgram(u"/bin/true"_qs, QString(), false, false);
+    QVERIFY(r.started);
+    // Wait until it has ended (its new parent may never collect it).
+    const auto ended = [pid = r.pid] {
+        QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
+    ProcessWatch watch;
+    QSignalSpy spy(&watch, &ProcessWatch::ended);
+    watch.watch(r.pid);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 5000);
+    QCOMPARE(watch.running(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestProcesses)

@@ -97,6 +97,8 @@ private slots:
     void resolve();
     void mpvArguments_data();
     void mpvArguments();
+    void screenGeometry_data();
+    void screenGeometry();
     void watchedRule_data();
     void watchedRule();
 };
@@ -284,22 +286,30 @@ void TestPlayRequest::mpvArguments_data()
     QTest::addColumn<QString>("media");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("display");
+    QTest::addColumn<QString>("screen");
     QTest::addColumn<QStringList>("expected");
 
     const QStringList common{u"--input-conf=/t/input.conf"_qs, u"--input-ipc-server=/t/mpv.sock"_qs,
                              u"--watch-later-directory=/home/Cache/watch_later"_qs, u"--save-position-on-quit"_qs};
-    const QStringList screen{u"--fullscreen"_qs, u"--force-window=yes"_qs};
+    // Without a window manager only the geometry makes the window cover the
+    // screen: the screen Cinevue names, else the whole default screen.
+    const QStringList screen{u"--fullscreen"_qs, u"--force-window=yes"_qs, u"--geometry=100%x100%+0+0"_qs};
     const QStringList headless{u"--vo=null"_qs, u"--ao=null"_qs};
     QTest::newRow("DVD folder on a display")
-        << int(tDiscKind::DVD) << u"/m/Alien"_qs << u"Alien"_qs << true
+        << int(tDiscKind::DVD) << u"/m/Alien"_qs << u"Alien"_qs << true << QString()
         << QStringList{u"--pause"_qs, u"--title=Alien - Cinevue Player (PowerDVD)"_qs} + common + screen
                + QStringList{u"--dvd-device=/m/Alien"_qs, u"--"_qs, u"dvd://"_qs};
+    QTest::newRow("MKV on Cinevue's second screen")
+        << int(tDiscKind::Unknown) << u"/m/up.mkv"_qs << u"up"_qs << true << u"3840x2160+1920+0"_qs
+        << QStringList{u"--pause"_qs, u"--title=up - Cinevue Player (PowerDVD)"_qs} + common
+               + QStringList{u"--fullscreen"_qs, u"--force-window=yes"_qs, u"--geometry=3840x2160+1920+0"_qs,
+                             u"--"_qs, u"/m/up.mkv"_qs};
     QTest::newRow("Blu-ray image headless")
-        << int(tDiscKind::Bluray) << u"/i/heat.iso"_qs << u"heat"_qs << false
+        << int(tDiscKind::Bluray) << u"/i/heat.iso"_qs << u"heat"_qs << false << u"1920x1080+0+0"_qs
         << QStringList{u"--pause"_qs, u"--title=heat - Cinevue Player (PowerDVD)"_qs} + common + headless
                + QStringList{u"--bluray-device=/i/heat.iso"_qs, u"--"_qs, u"bd://"_qs};
     QTest::newRow("file named like an option, title with $")
-        << int(tDiscKind::Unknown) << u"/m/--help.mkv"_qs << u"Cost $5 ${path}"_qs << false
+        << int(tDiscKind::Unknown) << u"/m/--help.mkv"_qs << u"Cost $5 ${path}"_qs << false << QString()
         << QStringList{u"--pause"_qs, u"--title=Cost $$5 $${path} - Cinevue Player (PowerDVD)"_qs} + common
                + headless + QStringList{u"--"_qs, u"/m/--help.mkv"_qs};
 }
@@ -310,10 +320,31 @@ void TestPlayRequest::mpvArguments()
     QFETCH(QString, media);
     QFETCH(QString, name);
     QFETCH(bool, display);
+    QFETCH(QString, screen);
     QFETCH(QStringList, expected);
     tPlaybackSource source{u"/loc"_qs, name, tDiscKind(kind), media};
-    tMpvSettings settings{display, u"/home/Cache/watch_later"_qs, u"/t/input.conf"_qs, u"/t/mpv.sock"_qs};
+    tMpvSettings settings{display, u"/home/Cache/watch_later"_qs, u"/t/input.conf"_qs, u"/t/mpv.sock"_qs, screen};
     QCOMPARE(MpvArguments(source, settings), expected);
+}
+
+void TestPlayRequest::screenGeometry_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first screen") << u"1920x1080+0+0"_qs << u"1920x1080+0+0"_qs;
+    QTest::newRow("screen left of the first") << u"1280x720-1280+0"_qs << u"1280x720-1280+0"_qs;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no position") << u"1920x1080"_qs << QString();
+    QTest::newRow("an option smuggled in") << u"1920x1080+0+0 --script=/tmp/x.lua"_qs << QString();
+    QTest::newRow("too small to see") << u"1x1+0+0"_qs << QString();
+    QTest::newRow("not numbers") << u"axb+c+d"_qs << QString();
+}
+
+void TestPlayRequest::screenGeometry()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(ValidScreenGeometry(text), expected);
 }
 
 void TestPlayRequest::watchedRule_data()
