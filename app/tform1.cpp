@@ -406,8 +406,30 @@ void TForm1::showEvent(QShowEvent *event)
     if (m_showStarted)
         return;
     m_showStarted = true;
-    // After the first paint, so that the progress of the start-up is seen.
-    QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
+    // FormShow loads the database, which holds the event loop for a while:
+    // it waits until the first frame (backdrop and icon bar) is on the
+    // screen, so that a large collection never starts on a black screen. A
+    // platform that paints nothing yet gets it after a moment anyway.
+    m_view->viewport()->installEventFilter(this);
+    QTimer::singleShot(kFirstFrameWaitMs, this, &TForm1::startFormShow);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The frame is painted and handed to the screen in this same turn of
+    // the loop; FormShow follows in the next one.
+    if (watched == m_view->viewport() && event->type() == QEvent::Paint)
+        QMetaObject::invokeMethod(this, &TForm1::startFormShow, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::startFormShow()
+{
+    if (m_formShowQueued)
+        return;
+    m_formShowQueued = true;
+    m_view->viewport()->removeEventFilter(this);
+    FormShow();
 }
 
 // ---------------------------------------------------------------- collection and browser screen

@@ -189,6 +189,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyTimerSettings(const tTimerSettings &t);
@@ -218,6 +219,10 @@ private:
     UpdateCheck *m_updateCheck = nullptr;
     std::unique_ptr<SingleInstance> m_singleInstance;
     AppCommandHook *m_hook = nullptr;
+    // FormShow runs once, after the first frame (or kFirstFrameWaitMs).
+    void startFormShow();
+    static constexpr int kFirstFrameWaitMs = 500;
     bool m_showStarted = false;
+    bool m_formShowQueued = false;
     bool m_startupFinished = false;
 };
