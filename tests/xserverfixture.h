@@ -115,6 +115,7 @@ public:
         m_process->setProcessEnvironment(environment);
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->start(program, arguments);
+        m_output.clear();
         if (!m_process->waitForStarted(10000)) {
             *error = program + u" does not start: "_qs + m_process->errorString();
             m_process.reset();
@@ -124,7 +125,15 @@ public:
     }
 
     bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
-    QString output() const { return m_process ? QString::fromLocal8Bit(m_process->readAll()) : QString(); }
+    // All the program wrote so far (standard output and error).
+    QString output() const
+    {
+        if (m_process) {
+            m_process->waitForReadyRead(50);
+            m_output += m_process->readAll();
+        }
+        return QString::fromLocal8Bit(m_output);
+    }
 
     void stop()
     {
@@ -140,4 +149,5 @@ public:
 
 private:
     std::unique_ptr<QProcess> m_process;
+    mutable QByteArray m_output;
 };
