@@ -4,6 +4,7 @@
 // raster engine. The database is written once to /tmp/cinevue-bench-database
 // (-100k, ...) and copied into the program folder of each run.
 
+#include "bench/benchdatabase.h"
 #include "bench/benchsize.h"
 #include "app/config.h"
 #include "app/tform1.h"
@@ -35,29 +36,6 @@ double renderMs(Scene &scene, QSize size, int rounds)
         scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
     }
     return double(timer.nsecsElapsed()) / 1e6 / rounds;
-}
-
-// The database of `titles` generated titles, written by this version of the
-// program, kept in /tmp and reused.
-QString cachedDatabase(int titles, QString *error)
-{
-    const QString folder = BenchCacheFolder(QStringLiteral("database"), titles);
-    const QString path = DatabaseFilePath(folder);
-    const QByteArray key = QByteArray::number(titles) + ' ' + ProgVersion().toUtf8();
-    QFile stamp(folder + QStringLiteral("/.complete"));
-    if (stamp.open(QIODevice::ReadOnly) && stamp.readAll() == key && QFile::exists(path))
-        return path;
-    stamp.close();
-    QDir().mkpath(folder);
-    CollectionGenOptions gen;
-    gen.titleCount = titles;
-    if (!WriteDatabaseFile(path, GenerateCollection(gen), ProgVersion(), error))
-        return {};
-    if (!stamp.open(QIODevice::WriteOnly) || stamp.write(key) != key.size()) {
-        *error = QStringLiteral("cannot write ") + stamp.fileName();
-        return {};
-    }
-    return path;
 }
 
 } // namespace
