@@ -39,6 +39,10 @@ const NamedKey kNamedKeys[] = {
     {u"Period", Qt::Key_Period, u"."},
     {u"LBracket", Qt::Key_BracketLeft, u"["},
     {u"RBracket", Qt::Key_BracketRight, u"]"},
+    {u"PageUp", Qt::Key_PageUp, u""},
+    {u"PageDown", Qt::Key_PageDown, u""},
+    {u"Home", Qt::Key_Home, u""},
+    {u"End", Qt::Key_End, u""},
 };
 
 std::optional<int> waitMilliseconds(const QString &name)

@@ -83,6 +83,13 @@ void KeyDispatcher::dispatch(quint16 key, QChar keyChar)
         case vk::MediaPlayPause:
         case vk::Play:
             return run(keys.Play);
+        case vk::PageUp:
+        case vk::PageDown:
+        case vk::End:
+        case vk::Home:
+            if (keys.PageKeys)
+                keys.PageKeys(key);
+            return;
         default:
             return;
         }

@@ -22,6 +22,8 @@ struct ModeKeys {
     std::function<void()> Left, Right, Up, Down;
     // Keys 176, 177, 188, 190, 219, 221 (the page and end jumps).
     std::function<void(quint16 key)> MediaJump;
+    // Keys 33 to 36 of a keyboard (Page Up, Page Down, End, Home).
+    std::function<void(quint16 key)> PageKeys;
     std::function<void()> Play;       // keys 179 and 250
     // Characters "0" to "z".
     std::function<void(QChar c)> Character;
