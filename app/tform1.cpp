@@ -22,6 +22,7 @@
 #include "ui/details.h"
 #include "ui/fanartview.h"
 #include "ui/glow.h"
+#include "ui/helpviewer.h"
 #include "ui/iconbar.h"
 #include "ui/mainlayout.h"
 #include "ui/menus.h"
@@ -93,6 +94,7 @@ TForm1::TForm1(QWidget *parent)
     m_play = &addScreen<PlayScreen>();
     addScreen<SettingsScreen>();
     addScreen<FolderBrowser>();
+    addScreen<HelpViewer>();
     // Last: the screensaver covers every other screen.
     m_screenSaver = &addScreen<ScreenSaver>(TimerSlideShow);
 

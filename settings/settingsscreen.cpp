@@ -7,9 +7,9 @@
 #include "model/valueconv.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
-#include "platform/processes.h"
 #include "settings/folderbrowser.h"
 #include "settings/remotemapping.h"
+#include "ui/helpviewer.h"
 #include "ui/keydispatcher.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
@@ -26,7 +26,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStandardPaths>
 
 #include <cmath>
 
@@ -136,13 +135,6 @@ LabelElement *entryLabel(Scene &scene, const QString &name, qreal x, qreal y, in
     l->setColor(colors::LightSkyBlue);
     l->setAutoSize(true);
     return l;
-}
-
-// One command-line argument for RunProgram's splitting: quoted, with a
-// quote inside written as three.
-QString quotedArgument(const QString &text)
-{
-    return u'"' + QString(text).replace(u"\""_qs, u"\"\"\""_qs) + u'"';
 }
 
 QString folderOf(const QString &path)
@@ -328,12 +320,6 @@ SettingsScreen::SettingsScreen(ScreenHost &host)
         if (texts)
             *texts = r.messages;
         return RemoteRowState{r.state.IsAdministrator, r.state.LaunchNeedsUpdate || r.state.CloseNeedsUpdate};
-    };
-    m_startProgram = [](const QString &program, const QString &arguments, QString *error) {
-        const RunProgramResult r = RunProgram(program, arguments, false, false);
-        if (!r.started && error)
-            *error = r.messages().join(u'\n');
-        return r.started;
     };
 
     build();
@@ -673,7 +659,7 @@ void SettingsScreen::enter()
     const int row = SettingsRow;
     const int column = SettingsColumn;
     switch (row * 10 + column) {
-    case 40: openHelp(); break;
+    case 40: openHelp(); return; // the viewer redraws the screen when it closes
     case 50: addFolder(); return; // the browser redraws the screen when it closes
     case 51: removeFolder(); break;
     case 70: removeSnapshot(); break;
@@ -784,20 +770,17 @@ void SettingsScreen::enterSetting(const SettingDescriptor &setting)
 
 void SettingsScreen::openHelp()
 {
+    // A TV PC seldom has a web browser: the pages are shown here, and the
+    // viewer hands them to one only when asked.
+    HelpViewer *help = host().screen<HelpViewer>();
+    if (!help)
+        return;
+    // An empty path: the viewer says that the help was not found.
     const QString page = m_helpPage.isEmpty() ? FindHelpPage(QCoreApplication::applicationDirPath()) : m_helpPage;
-    if (page.isEmpty()) {
-        messages::ShowError(u"The help page (help/index.html) was not found beside the program."_qs, host().window());
-        return;
-    }
-    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_qs);
-    if (opener.isEmpty()) {
-        messages::ShowError(u"No web browser could be started (xdg-open was not found). The help page is "_qs + page,
-                            host().window());
-        return;
-    }
-    QString error;
-    if (!m_startProgram || !m_startProgram(opener, quotedArgument(page), &error))
-        messages::ShowError(u"The help page could not be opened: "_qs + error, host().window());
+    help->Open(page, [this] {
+        browser().ScreenMode = tScreenMode(SettingsRow);
+        ShowSettings();
+    });
 }
 
 void SettingsScreen::addFolder()

@@ -4,8 +4,8 @@
 // open a pop-up menu, numbers and free text open a small edit field, folders
 // and programs open the on-screen folder browser. Changes go into the live
 // settings at once and are saved ("SAVE") or undone ("DISCARD") on leaving;
-// removing the sync snapshot, clearing the artwork cache, the help page and
-// the registry update act at once and stay.
+// removing the sync snapshot, clearing the artwork cache and the registry
+// update act at once and stay. "Online Help" opens the help viewer.
 //
 // The entries that show a setting come from the settings table (one
 // declaration per setting); the screen adds its own entries (help, folders,
@@ -115,12 +115,9 @@ public:
     using ProfileLister = std::function<QStringList()>; // "Default" first
     // `update` false: check only. Texts for message boxes go to `messages`.
     using RemoteCall = std::function<RemoteRowState(const tSettings &, bool update, QStringList *messages)>;
-    // Starts a program without a shell; false with the reason when it fails.
-    using ProgramStarter = std::function<bool(const QString &program, const QString &arguments, QString *error)>;
     void setDriveLister(DriveLister lister) { m_drives = std::move(lister); }
     void setProfileLister(ProfileLister lister) { m_profiles = std::move(lister); }
     void setRemoteCall(RemoteCall call) { m_remote = std::move(call); }
-    void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
     void setHelpPage(const QString &path) { m_helpPage = path; }
 
     // The open pop-up menu's items and cursor (empty when none is open).
@@ -189,7 +186,6 @@ private:
     DriveLister m_drives;
     ProfileLister m_profiles;
     RemoteCall m_remote;
-    ProgramStarter m_startProgram;
     QString m_helpPage;
     std::unique_ptr<RemoteMapping> m_remoteMapping;
 };

@@ -32,6 +32,8 @@ inline constexpr tScreenMode smBoxSetTitles = 46;
 inline constexpr tScreenMode smBoxSetFanArt = 47;
 inline constexpr tScreenMode smBoxSetZoom = 48;
 inline constexpr tScreenMode smExitMenu = 49;
+// The help pages, opened from the settings screen's "Online Help".
+inline constexpr tScreenMode smHelpViewer = 50;
 
 inline constexpr bool IsSettingsMode(tScreenMode m) { return m >= smSettingsFirst && m <= smSettingsLast; }
 inline constexpr bool IsSettingsInputMode(tScreenMode m) { return (m >= 21 && m <= 27) || (m >= 31 && m <= 34); }

@@ -9,6 +9,7 @@
 #include "settings/settingsscreen.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/elements.h"
+#include "ui/helpviewer.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
 #include "ui/processing.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,7 +154,6 @@ private:
     bool m_administrator = false;
     bool m_registryWritten = false;
     QList<bool> m_remoteCalls; // false: check, true: update
-    QStringList m_started;     // program + " " + arguments
     QByteArray m_originalPath;
 };
 
@@ -170,7 +169,6 @@ void TestSettingsScreen::init()
     m_administrator = false;
     m_registryWritten = false;
     m_remoteCalls.clear();
-    m_started.clear();
     messages::TakeShown();
 }
 
@@ -212,10 +210,6 @@ void TestSettingsScreen::openForm()
         return QList<OpticalDriveChoice>{{u"D"_qs, u"DVD-RW (D:)"_qs}, {u"V"_qs, u"Virtual drive (V:)"_qs}};
     });
     s.setProfileLister([] { return QStringList{u"Default"_qs, u"Slim Case"_qs}; });
-    s.setProgramStarter([this](const QString &program, const QString &arguments, QString *) {
-        m_started.append(program + u' ' + arguments);
-        return true;
-    });
 }
 
 void TestSettingsScreen::openSettings()
@@ -1247,13 +1241,14 @@ void TestSettingsScreen::onlineHelpOpensTheShippedPage_data()
 void TestSettingsScreen::onlineHelpOpensTheShippedPage()
 {
     QFETCH(bool, opener);
-    // A PATH with only a stand-in opener (or none); the starter is replaced,
-    // so nothing is run.
+    // A PATH with only a stand-in opener that writes down its arguments (or
+    // none at all).
     QTemporaryDir bin;
+    const QString record = QDir(bin.path()).filePath(u"arguments"_qs);
     if (opener) {
         QFile fake(QDir(bin.path()).filePath(u"xdg-open"_qs));
         QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("#!/bin/sh\n");
+        fake.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + QFile::encodeName(record) + "'; done\n");
         fake.close();
         fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -1265,19 +1260,31 @@ void TestSettingsScreen::onlineHelpOpensTheShippedPage()
     const QString page = FindHelpPage(QCoreApplication::applicationDirPath());
     QVERIFY(!page.isEmpty());
     QVERIFY(fileText(page).contains(u"Cinevue Help"_qs));
-    QCOMPARE(int(m_form->ScreenMode), 4);
+    // It is shown inside Cinevue; no browser is started for it.
+    HelpViewer &help = *m_form->screen<HelpViewer>();
+    QCOMPARE(m_form->ScreenMode, smHelpViewer);
+    QVERIFY(help.isOpen());
+    QCOMPARE(help.pagePath(), page);
+    QVERIFY(!QFile::exists(record));
+    QVERIFY(messages::TakeShown().isEmpty());
+
+    // The viewer's browser key hands the page to xdg-open, as one argument.
+    QTest::keyClick(m_form.get(), Qt::Key_MediaPlay);
+    QTRY_COMPARE(help.runningOpeners(), 0);
     if (opener) {
-        QCOMPARE(m_started.size(), 1);
-        const QString program = QDir(bin.path()).filePath(u"xdg-open"_qs);
-        QVERIFY(m_started.first().startsWith(program + u' '));
-        QCOMPARE(QProcess::splitCommand(m_started.first().mid(program.size() + 1)), QStringList{page});
-        QVERIFY(messages::TakeShown().isEmpty());
+        QCOMPARE(fileText(record), page + u'\n');
     } else {
-        QVERIFY(m_started.isEmpty());
-        const QStringList shown = messages::TakeShown();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown.first().contains(page));
+        QVERIFY(!QFile::exists(record));
+        QVERIFY(help.status().contains(page));
+        QVERIFY(help.status().contains(u"xdg-open was not found"_qs));
     }
+    QVERIFY(messages::TakeShown().isEmpty());
+
+    // Back on "Online Help", nothing changed.
+    key(Qt::Key_Backspace);
+    QCOMPARE(int(m_form->ScreenMode), 4);
+    QCOMPARE(settingsScreen().SettingsRow, 4);
+    QVERIFY(settingsScreen().isOpen());
     QVERIFY(!m_form->Settings.Changed);
 }
 
