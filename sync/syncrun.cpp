@@ -536,13 +536,6 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     // Logs and reports.
     saveOrNote(errorLog, file(QString::fromUtf16(kSyncErrorLogName)));
     result.errorLog = errorLog.lines();
-    if (settings.Debug) {
-        debugLog.add(u" "_qs);
-        debugLog.add(u"DONE"_qs);
-        saveOrNote(debugLog, file(u"Logs\\DebugLog.txt"_qs));
-        saveOrNote(debugLog, file(u"Logs\\DebugLog_"_qs + stamp + u".txt"_qs));
-        debugLog.clear();
-    }
     if (!rentals.isEmpty()) {
         std::stable_sort(rentals.begin(), rentals.end(), [](const QString &a, const QString &b) {
             return a.compare(b, Qt::CaseInsensitive) < 0;
@@ -571,8 +564,9 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     perfLog.add(u"["_qs + runSeconds() + u"] Saved Local Database in "_qs + ElapsedSeconds(step) + u" seconds."_qs);
     perfLog.add(u" "_qs);
     step.restart();
+    QString snapshotError;
     if (result.storeError.isEmpty()) {
-        const QString snapshotError = SaveSnapshot(snapshotPath, newSnapshot);
+        snapshotError = SaveSnapshot(snapshotPath, newSnapshot);
         if (!snapshotError.isEmpty())
             result.fileErrors << snapshotError;
     } else {
@@ -584,6 +578,24 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     perfLog.add(u"["_qs + runSeconds() + u"] Saved New Smart Sync Directory Snapshot \"CVB_SmartSync.bin\" in "_qs
                 + ElapsedSeconds(step) + u" seconds."_qs);
     perfLog.add(u" "_qs);
+
+    // The debug log ends here rather than after the box sets: the snapshot
+    // is saved only once the database it describes is stored, and the log
+    // tells what really happened to it.
+    if (settings.Debug) {
+        debugLog.add(u" "_qs);
+        if (!result.storeError.isEmpty())
+            debugLog.add(u"Removed Smart Sync Directory Snapshot \"CVB_SmartSync.bin\": the Local Database was not saved"_qs);
+        else if (snapshotError.isEmpty())
+            debugLog.add(u"Saved New Smart Sync Directory Snapshot \"CVB_SmartSync.bin\""_qs);
+        else
+            debugLog.add(u"Could not save New Smart Sync Directory Snapshot \"CVB_SmartSync.bin\": "_qs + snapshotError);
+        debugLog.add(u" "_qs);
+        debugLog.add(u"DONE"_qs);
+        saveOrNote(debugLog, file(u"Logs\\DebugLog.txt"_qs));
+        saveOrNote(debugLog, file(u"Logs\\DebugLog_"_qs + stamp + u".txt"_qs));
+        debugLog.clear();
+    }
 
     // Artwork cache.
     step.restart();

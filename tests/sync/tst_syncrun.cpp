@@ -952,6 +952,44 @@ private slots:
             QVERIFY(!log.filter(saved).isEmpty());
         }
     }
+
+    // The snapshot is saved only after the database that it describes is
+    // stored, so the debug log says what became of it just before "DONE".
+    void debugLogEndsWithTheSnapshot_data()
+    {
+        QTest::addColumn<bool>("localDB");
+        QTest::addColumn<bool>("databaseWritable");
+        QTest::addColumn<QString>("snapshotLine");
+        const QString saved = u"Saved New Smart Sync Directory Snapshot \"CVB_SmartSync.bin\""_qs;
+        QTest::newRow("database stored") << true << true << saved;
+        QTest::newRow("no local database") << false << true << saved;
+        QTest::newRow("database cannot be written")
+            << true << false
+            << u"Removed Smart Sync Directory Snapshot \"CVB_SmartSync.bin\": the Local Database was not saved"_qs;
+    }
+    void debugLogEndsWithTheSnapshot()
+    {
+        QFETCH(bool, localDB);
+        QFETCH(bool, databaseWritable);
+        QFETCH(QString, snapshotLine);
+        threeTitles();
+        // A folder where the database file belongs cannot be replaced by it.
+        if (!databaseWritable)
+            QVERIFY(QDir().mkpath(DatabaseFilePath(m_home) + u"/x"_qs));
+        tSettings s = settings();
+        s.LocalDB = localDB;
+        tTitles titles;
+        const SyncRunResult r = sync(titles, s);
+        QCOMPARE(r.storeError.isEmpty(), databaseWritable);
+        QCOMPARE(QFile::exists(SmartSyncFile(m_home)), databaseWritable);
+
+        const QStringList log = debugLog();
+        const QStringList tail{u"0 Box Sets found and evaluated"_qs, u" "_qs, snapshotLine, u" "_qs, u"DONE"_qs};
+        QVERIFY2(log.size() > tail.size(), qPrintable(log.join(u'\n')));
+        QCOMPARE(log.mid(log.size() - tail.size()), tail);
+        QCOMPARE(log.filter(u"Smart Sync Directory Snapshot \"CVB_SmartSync.bin\""_qs).size(), 2); // loaded, then this
+        QCOMPARE(readLines(logFile(u"DebugLog_2026-03-04_0506.txt"_qs)), log);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSyncRun)
