@@ -464,6 +464,8 @@ void TForm1::LoadLocalDB()
     ScreenMode = modeBefore;
     switch (result.status) {
     case LoadResult::Loaded:
+        // As after a sync: Up from the carousel lands on the categories icon.
+        IconIndex = 5;
         SortItems();
         break;
     case LoadResult::Rejected:

@@ -76,6 +76,16 @@ QList<int> visibleIcons(TForm1 &form)
     return shown;
 }
 
+// Moves the icon bar's selection to `target` with Left and Right from where
+// it is (a database load leaves it on the categories icon).
+void selectIcon(TForm1 &form, int target)
+{
+    for (int i = 0; i < iconbar::kIconCount && form.IconIndex > target; ++i)
+        QTest::keyClick(&form, Qt::Key_Left);
+    for (int i = 0; i < iconbar::kIconCount && form.IconIndex < target; ++i)
+        QTest::keyClick(&form, Qt::Key_Right);
+}
+
 } // namespace
 
 class TestIconBar : public QObject
@@ -90,6 +100,8 @@ private slots:
     void reachability();
     void leftoverIndexMovesToNeighbour_data();
     void leftoverIndexMovesToNeighbour();
+    void databaseLoadSelectsCategories_data();
+    void databaseLoadSelectsCategories();
     void brightOnlyWithFocus();
     void watchedIconFollowsFilter();
     void backdrop_data();
@@ -153,6 +165,8 @@ void TestIconBar::reachability()
     if (titles) {
         QCOMPARE(form.ScreenMode, smRowA);
         QTest::keyClick(&form, Qt::Key_Up);
+        selectIcon(form, 0); // the walk starts at the settings icon
+
     }
     QCOMPARE(form.ScreenMode, smIconBar);
     QCOMPARE(form.IconIndex, 0);
@@ -198,6 +212,45 @@ void TestIconBar::leftoverIndexMovesToNeighbour()
     QCOMPARE(iconbar::MoveRight(start, titles, folders), right);
 }
 
+void TestIconBar::databaseLoadSelectsCategories_data()
+{
+    QTest::addColumn<QByteArray>("database"); // empty: a current one with three titles
+    QTest::addColumn<int>("iconIndex");
+    QTest::newRow("database loaded") << QByteArray() << 5;
+    // Nothing was loaded: the selection stays where a new user starts.
+    QTest::newRow("older database, not loaded")
+        << QByteArray("<?xml version=\"1.0\"?><CVB_Database Titles=\"0\" CVBVer=\"1.7.2017.0005\"><Titles/>"
+                      "</CVB_Database>")
+        << 0;
+}
+
+void TestIconBar::databaseLoadSelectsCategories()
+{
+    QFETCH(QByteArray, database);
+    QFETCH(int, iconIndex);
+    ConfigOptions o;
+    o.folders = {m_home->filePath(u"movies"_qs)}; // AutoScan is off: no sync
+    writeConfig(m_home->path(), o);
+    if (database.isEmpty()) {
+        writeTitles(m_home->path(), 3);
+    } else {
+        QFile f(DatabaseFilePath(m_home->path()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(database);
+    }
+
+    TForm1 form;
+    showAndWait(form);
+    QVERIFY(!QFile::exists(form.SmartSyncFile));
+    if (form.ScreenMode == smRowA)
+        QTest::keyClick(&form, Qt::Key_Up);
+    QCOMPARE(form.ScreenMode, smIconBar);
+    QCOMPARE(form.IconIndex, iconIndex);
+    for (int i = 0; i < iconbar::kIconCount; ++i)
+        QVERIFY2(icon(form, i)->pictureName().endsWith(u"White"_qs) == (i == iconIndex),
+                 qPrintable(icon(form, i)->pictureName()));
+}
+
 void TestIconBar::brightOnlyWithFocus()
 {
     ConfigOptions o;
@@ -221,6 +274,7 @@ void TestIconBar::brightOnlyWithFocus()
     QCOMPARE(bar->opacity(), 1.0);
     QVERIFY(!clock->isShown());
     QVERIFY(icon(form, 10)->isShown());
+    selectIcon(form, 0);
     QCOMPARE(icon(form, 0)->pictureName(), u"PngSettingsWhite"_qs);
     QTest::keyClick(&form, Qt::Key_Right);
     QTest::keyClick(&form, Qt::Key_Right);
@@ -244,8 +298,7 @@ void TestIconBar::watchedIconFollowsFilter()
     TForm1 form;
     showAndWait(form);
     QTest::keyClick(&form, Qt::Key_Up);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(&form, Qt::Key_Right);
+    selectIcon(form, 3);
     QCOMPARE(icon(form, 3)->pictureName(), u"PngWatchedWhite"_qs);
     form.Filter.ShowWatched = false;
     form.UpdateIcons();
@@ -339,8 +392,7 @@ void TestIconBar::enterDoesNothing()
     TForm1 form;
     showAndWait(form);
     QTest::keyClick(&form, Qt::Key_Up);
-    for (int i = 0; i < iconIndex; ++i)
-        QTest::keyClick(&form, Qt::Key_Right);
+    selectIcon(form, iconIndex);
     QCOMPARE(form.IconIndex, iconIndex);
     const tTitles titlesBefore = form.Titles;
     const QList<qint32> viewBefore = form.ViewList;

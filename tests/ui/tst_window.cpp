@@ -532,7 +532,7 @@ void TestWindow::scriptWritesStateAndScreen()
     QCOMPARE(state.value(u"ScreenMode"_qs).toInt(), 2);
     QCOMPARE(state.value(u"FocusIndex"_qs).toInt(), 1);
     QCOMPARE(state.value(u"FocusTitle"_qs).toInt(), 1);
-    QCOMPARE(state.value(u"IconIndex"_qs).toInt(), 0);
+    QCOMPARE(state.value(u"IconIndex"_qs).toInt(), 5); // a loaded database selects the categories icon
     QCOMPARE(state.value(u"CurrentSort"_qs).toString(), u"SortTitleAsc"_qs);
     QCOMPARE(state.value(u"ShowWatched"_qs).toBool(), true);
     QCOMPARE(state.value(u"ShowWatchListOnly"_qs).toBool(), false);
