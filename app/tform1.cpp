@@ -672,9 +672,9 @@ void TForm1::TimerSlideShowTimer()
     m_screenSaver->Tick();
 }
 
-void TForm1::ShowProcessing(const QString &heading, const QString &status)
+void TForm1::ShowProcessing(const QString &heading, const QString &status, ProcessingText headingText)
 {
-    m_processing->show(heading, status);
+    m_processing->show(heading, status, headingText);
 }
 
 void TForm1::HideProcessing()

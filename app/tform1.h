@@ -168,7 +168,8 @@ public:
     // Restarts the idle countdown of the screensaver (every key does).
     void RestartScreenSaverCountdown();
     // Shows a long operation's progress in the processing labels.
-    void ShowProcessing(const QString &heading, const QString &status) override;
+    void ShowProcessing(const QString &heading, const QString &status,
+                        ProcessingText headingText = ProcessingText::AsIs) override;
     void StopDetailsTimer() override { TimerShowDetails.stop(); }
     void StopSlideShowTimer() override { TimerSlideShow.stop(); }
     void MarkersChanged(qint32 titleIndex) override;

@@ -38,7 +38,7 @@ struct tLaunchPlan {
     bool MoviesAndTV = false; // else PowerDVD
     tCommandLine Command;    // the player's command line, run once the disc is ready
     bool Hidden = false;     // RunProgram's Hidden: "Movies & TV" hidden, PowerDVD maximised
-    QString LaunchLabel;     // LabelProcessing while launching
+    QString LaunchLabel;     // LabelProcessing while launching (a menu text: "&&" is one "&")
 };
 
 // The player and its command line for disc `discIndex` of `title`.

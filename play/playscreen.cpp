@@ -153,7 +153,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
     }
 
     if (ready) {
-        host().ShowProcessing(plan.LaunchLabel, QString());
+        host().ShowProcessing(plan.LaunchLabel, QString(), ProcessingText::MenuText);
         if (ProcessingLabels *labels = host().screen<ProcessingLabels>())
             labels->status()->hide();
         QCoreApplication::processEvents();

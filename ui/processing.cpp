@@ -10,8 +10,11 @@ ProcessingLabels::ProcessingLabels(ScreenHost &host)
 {
 }
 
-void ProcessingLabels::show(const QString &heading, const QString &status)
+void ProcessingLabels::show(const QString &heading, const QString &status, ProcessingText headingText)
 {
+    // Decided again for every text, so that a later heading set directly
+    // (the sync's progress) never inherits a menu text's pair drawing.
+    m_heading->setAmpersandPairs(headingText == ProcessingText::MenuText);
     m_heading->setText(heading);
     m_status->setText(status);
     m_heading->show();
@@ -20,6 +23,7 @@ void ProcessingLabels::show(const QString &heading, const QString &status)
 
 void ProcessingLabels::hide()
 {
+    m_heading->setAmpersandPairs(false);
     m_heading->hide();
     m_status->hide();
 }

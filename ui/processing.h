@@ -16,7 +16,8 @@ public:
     void registerKeys(KeyDispatcher &) override {}
     void recolor() override;
 
-    void show(const QString &heading, const QString &status);
+    // The status is always shown as it is: it carries paths and titles.
+    void show(const QString &heading, const QString &status, ProcessingText headingText = ProcessingText::AsIs);
     void hide();
 
     LabelElement *heading() const { return m_heading; }

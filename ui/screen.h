@@ -27,6 +27,11 @@ class QWidget;
 class Scene;
 class ScreenComponent;
 
+// How a text for the processing labels is written. The program's menu texts
+// write a literal "&" as "&&"; titles, folder names and paths are shown as
+// they are, and may hold "&&" themselves.
+enum class ProcessingText { AsIs, MenuText };
+
 // The state the screens share. The names are the ones the rest of the
 // program (and the script driver's state) use.
 struct BrowserState {
@@ -86,7 +91,8 @@ public:
     virtual void LoadFanArt(ImageElement *target, qint32 titleIndex) = 0;
     // The one play entry point (collection index).
     virtual void PlayClick(qint32 titleIndex) = 0;
-    virtual void ShowProcessing(const QString &heading, const QString &status) = 0;
+    virtual void ShowProcessing(const QString &heading, const QString &status,
+                                ProcessingText headingText = ProcessingText::AsIs) = 0;
     // The details pop-up's delay and the screensaver's idle countdown.
     virtual void StopDetailsTimer() = 0;
     virtual void StopSlideShowTimer() = 0;

@@ -12,6 +12,7 @@
 #include "ui/remotekeys.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -74,13 +75,13 @@ class TestPlayScreen : public QObject
     std::unique_ptr<TForm1> m_form;
     QString m_out;
 
-    void open(const QList<tTitle> &titles)
+    void open(const QList<tTitle> &titles, tPlayers mediaFilePlayer = tPlayers::PDVD)
     {
         tSettings s;
         s.ScreenSaver = false;
         s.PDVD.Filepath = recorder();
         s.PDVD.OtherOptions.clear();
-        s.Player4EncMedia = tPlayers::PDVD;
+        s.Player4EncMedia = mediaFilePlayer;
         QVERIFY(SaveConfig(s, m_home->path()));
         writeDatabase(m_home->path(), titles);
         m_form = std::make_unique<TForm1>();
@@ -129,6 +130,55 @@ private slots:
         QCOMPARE(m_form->image(u"ImageCovers"_qs)->opacity(), 1.0);
         QVERIFY(!m_form->label(u"LabelProcessing"_qs)->isShown());
         QVERIFY(QFileInfo::exists(folder)); // the hostile name ran nothing
+    }
+
+    // "Movies & TV" is a menu text, written with a doubled ampersand; the
+    // label shows one. Paths are shown as they are, doubled ampersands and
+    // all. The desktop's opener is the recorder here.
+    void launchLabels_data()
+    {
+        QTest::addColumn<int>("player");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("heading"); // as shown
+        QTest::addColumn<QString>("status");  // as shown; empty: hidden
+        QTest::newRow("Movies & TV") << int(W10MTV) << u"Alien.mkv"_qs << true << u"Launching 'Movies & TV'"_qs
+                                     << QString();
+        QTest::newRow("PowerDVD") << int(PDVD) << u"Alien.mkv"_qs << true << u"Launching PowerDVD"_qs << QString();
+        QTest::newRow("a missing file keeps its name") << int(W10MTV) << u"Tom && Jerry.mkv"_qs << false
+                                                       << u"ERROR: Disc not found"_qs << u"Tom && Jerry.mkv"_qs;
+    }
+    void launchLabels()
+    {
+        QFETCH(int, player);
+        QFETCH(QString, file);
+        QFETCH(bool, present);
+        QFETCH(QString, heading);
+        QFETCH(QString, status);
+        const QString bin = m_media->filePath(u"bin"_qs);
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::link(recorder(), bin + u"/xdg-open"_qs));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+        const auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+        const QString loc = m_media->filePath(file);
+        if (present) {
+            QFile media(loc);
+            QVERIFY(media.open(QIODevice::WriteOnly));
+        }
+        open({titleWith(u"A"_qs, u"Alien"_qs, {disc(u"Disc 1"_qs, loc, ctMKV)})}, tPlayers(player));
+        pressPlay(m_form.get());
+        LabelElement *shownHeading = m_form->label(u"LabelProcessing"_qs);
+        LabelElement *shownStatus = m_form->label(u"LabelProcessingStatus"_qs);
+        QVERIFY(shownHeading->isShown());
+        QCOMPARE(shownHeading->shownText(), heading);
+        QCOMPARE(shownStatus->isShown(), !status.isEmpty());
+        if (!status.isEmpty())
+            QCOMPARE(shownStatus->shownText(), m_media->filePath(status));
+        if (present)
+            QTRY_COMPARE(recorded(m_out).value(0), loc);
+        QTRY_VERIFY(!m_form->play().isBusy());
+        QVERIFY(!shownHeading->isShown());
     }
 
     // A disc that vanished is not handed to the player: the user sees which.
