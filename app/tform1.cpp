@@ -100,6 +100,7 @@ TForm1::TForm1(QWidget *parent)
 
     KeyCommonWork common;
     common.beforeKey = [this] {
+        m_processing->dismissNotice();
         ToggleDetails(false);
         TimerShowDetails.stop();
         RestartScreenSaverCountdown();
@@ -444,6 +445,7 @@ void TForm1::LoadLocalDB()
     // place keys have only their common effects (no sync, no toggle).
     const tScreenMode modeBefore = ScreenMode;
     ScreenMode = smSyncing;
+    m_iconBar->setJobRunning(true);
     LoadProgress progress;
     progress.processing = [this](const QString &text) { ShowProcessing(text, label(u"LabelProcessingStatus"_qs)->text()); };
     // The status shows every title's name; letting the screen repaint for
@@ -462,11 +464,15 @@ void TForm1::LoadLocalDB()
 
     LoadResult result = m_collection->load(Settings.AutoScan, LastMountedFile(), progress);
     ScreenMode = modeBefore;
+    m_iconBar->setJobRunning(false);
     switch (result.status) {
     case LoadResult::Loaded:
         // As after a sync: Up from the carousel lands on the categories icon.
         IconIndex = 5;
         SortItems();
+        // A database without titles leaves a new user where the guide helps.
+        if (Titles.Title.isEmpty() && Settings.Folders.isEmpty())
+            ShowProcessing(u"Quick Start Guide"_qs, QuickStartGuideText());
         break;
     case LoadResult::Rejected:
         if (!result.messageBoxText.isEmpty())
@@ -494,6 +500,7 @@ void TForm1::SyncFolders()
         image(u"ImageTitleSummary"_qs)->hide();
     ShowProcessing(SyncingTitlesHeading(Settings.Debug, Settings.PerfMon), u"Building Directory List:"_qs);
     label(u"LabelTitleNum"_qs)->setText(u"0"_qs);
+    m_iconBar->setJobRunning(true);
 
     SyncProgress progress;
     progress.processing = [this](const QString &text) { label(u"LabelProcessing"_qs)->setText(text); };
@@ -512,6 +519,7 @@ void TForm1::SyncFolders()
         sinceEvents.restart();
     };
     const Collection::SyncOutcome outcome = m_collection->sync(Settings, progress);
+    m_iconBar->setJobRunning(false);
     if (!outcome.ran)
         return;
     // A failed database write is reported once, by showStoreFailure().
@@ -524,9 +532,10 @@ void TForm1::SyncFolders()
     // The run may have replaced art files that composed covers were made from.
     m_carousel->ArtChanged();
     SortItems();
-    if (!outcome.run.unavailableFolders.isEmpty())
-        ShowProcessing(u"Sync Complete"_qs,
-                       u"Not available, titles kept as they were: "_qs + outcome.run.unavailableFolders.join(u", "_qs));
+    // Shown until the next key or the next rebuild of the view list.
+    const QString errorLog = JoinNative(AppPath, QString::fromUtf16(kSyncErrorLogName));
+    if (const QString status = SyncCompleteStatus(outcome.run, errorLog); !status.isEmpty())
+        m_processing->showNotice(u"Sync Complete"_qs, status);
     if (Settings.ScreenSaver) {
         TimerSlideShow.setInterval(TimerSettingsOf(Settings).slideShowIntervalMs);
         TimerSlideShow.start();

@@ -115,6 +115,19 @@ QString SyncingTitlesHeading(bool debug, bool perfMon)
     return u"Syncing Titles"_qs;
 }
 
+QString SyncCompleteStatus(const SyncRunResult &result, const QString &errorLogPath)
+{
+    QStringList lines;
+    if (!result.unavailableFolders.isEmpty())
+        lines << u"Not available, titles kept as they were: "_qs + result.unavailableFolders.join(u", "_qs);
+    const qsizetype unreadable = result.placeholderFolders.size();
+    if (unreadable == 1)
+        lines << u"1 title could not be read. Its folder is listed in "_qs + errorLogPath;
+    else if (unreadable > 1)
+        lines << u"%1 titles could not be read. Their folders are listed in "_qs.arg(unreadable) + errorLogPath;
+    return lines.join(u'\n');
+}
+
 void SortByCodeUnits(QStringList &list)
 {
     // A stable sort by plain code units gives the same order as the
@@ -452,6 +465,8 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
                           SyncException(titles, entry, k, r.titleIndex, r.placeholderReason,
                                         options.lastMountedFile, &status, &appended, &ctx));
                     ++result.placeholders;
+                    if (result.placeholderFolders.isEmpty() || result.placeholderFolders.last() != entry.Directory)
+                        result.placeholderFolders << entry.Directory;
                     say(progress.status, status);
                     if (appended)
                         say(progress.totalTitles, u"| "_qs + QString::number(titles.Title.size()));

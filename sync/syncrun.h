@@ -52,7 +52,10 @@ struct SyncRunResult {
     int imported = 0;         // directory entries imported (new or changed)
     int removedDiscs = 0;
     int removedTitles = 0;
-    int placeholders = 0;
+    int placeholders = 0;     // disc entries imported as placeholders
+    // The directories of those entries, each once, in the scan's order: the
+    // titles whose title XML could not be read in this run.
+    QStringList placeholderFolders;
     QStringList errorLog;     // the sync error log's lines
     QStringList rentalList;   // sorted
     QStringList fileErrors;   // logs, reports or the snapshot that could not be written
@@ -75,6 +78,12 @@ QString LastMountedFile();
 
 // The LabelProcessing heading of a run for the two log settings.
 QString SyncingTitlesHeading(bool debug, bool perfMon);
+
+// What the end of a run has to tell beyond "Sync Complete": the monitored
+// folders that were not available and the titles that could not be read
+// (listed in the sync error log at `errorLogPath`), one line each. Empty when
+// the run went through cleanly.
+QString SyncCompleteStatus(const SyncRunResult &result, const QString &errorLogPath);
 
 // Builds or updates the placeholder title for disc entry `discIndex` of `dir`,
 // whose title XML is missing ("Missing"), enciphered ("Encrypted") or

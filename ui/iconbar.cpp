@@ -123,13 +123,21 @@ bool IconBar::updateBackdrop()
         if (!found && m_background->picture().isNull())
             host().LoadFanArt(m_background, -1);
     } else {
-        const QString name = ImageResources::BackdropName(s.ShowHelp, !s.Folders.isEmpty(), browser().HasTitles);
+        const QString name =
+            ImageResources::BackdropName(s.ShowHelp && !m_jobRunning, !s.Folders.isEmpty(), browser().HasTitles);
         if (!backdropIs(name)) {
             m_background->setPicture(host().images().image(name), name);
             rememberBackdrop(name);
         }
     }
     return m_background->pictureName() != before;
+}
+
+void IconBar::setJobRunning(bool running)
+{
+    m_jobRunning = running;
+    if (updateBackdrop())
+        glow::RecolorScreens(host());
 }
 
 void IconBar::UpdateIcons()

@@ -50,6 +50,14 @@ public:
     // Enter on icons 2 to 10 (menus, toggles, search, exit).
     void OpenIconMenu(int icon);
 
+    // While the database loads or a sync runs the processing labels show the
+    // job's progress on the plain backdrop: the help backdrops' panels and
+    // hints (the quick start guide's, "Ready for SmartSync") would stand
+    // behind them and be drawn over. Afterwards the backdrop follows the
+    // state again: the hints come back only while they still apply.
+    void setJobRunning(bool running);
+    bool jobRunning() const { return m_jobRunning; }
+
 private:
     // Returns true when the backdrop's picture changed.
     bool updateBackdrop();
@@ -65,4 +73,5 @@ private:
     // still shows the picture it was recorded with (others load it too).
     QString m_backdropKey;
     QString m_backdropPicture;
+    bool m_jobRunning = false;
 };

@@ -15,14 +15,28 @@ void ProcessingLabels::show(const QString &heading, const QString &status, Proce
     // Decided again for every text, so that a later heading set directly
     // (the sync's progress) never inherits a menu text's pair drawing.
     m_heading->setAmpersandPairs(headingText == ProcessingText::MenuText);
+    m_notice = false;
     m_heading->setText(heading);
     m_status->setText(status);
     m_heading->show();
     m_status->show();
 }
 
+void ProcessingLabels::showNotice(const QString &heading, const QString &status)
+{
+    show(heading, status);
+    m_notice = true;
+}
+
+void ProcessingLabels::dismissNotice()
+{
+    if (m_notice)
+        hide();
+}
+
 void ProcessingLabels::hide()
 {
+    m_notice = false;
     m_heading->setAmpersandPairs(false);
     m_heading->hide();
     m_status->hide();

@@ -19,6 +19,11 @@ public:
     // The status is always shown as it is: it carries paths and titles.
     void show(const QString &heading, const QString &status, ProcessingText headingText = ProcessingText::AsIs);
     void hide();
+    // A notice that stays until the next key (or until something else is
+    // shown here): what a finished sync has to tell.
+    void showNotice(const QString &heading, const QString &status);
+    // Every key: a notice goes.
+    void dismissNotice();
 
     LabelElement *heading() const { return m_heading; }
     LabelElement *status() const { return m_status; }
@@ -27,4 +32,5 @@ private:
     LabelElement *m_heading;
     LabelElement *m_status;
     const ImageElement *m_backdrop; // the browser screen's, under both labels
+    bool m_notice = false;
 };

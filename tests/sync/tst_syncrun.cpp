@@ -953,6 +953,57 @@ private slots:
         }
     }
 
+    // A folder whose title XML cannot be read counts once, however many of
+    // its media became placeholders; only this run's imports count.
+    void placeholderFoldersCountEachFolderOnce()
+    {
+        dvdTitle(u"Alpha"_qs, titleXml(u"id-a"_qs, u"Alpha"_qs));
+        dvdTitle(u"Broken"_qs, "<?xml version=\"1.0\"?><Title><ID>x");
+        writeFile(movie(u"Loose/one.mkv"_qs), "one");
+        writeFile(movie(u"Loose/two.mkv"_qs), "two");
+        tTitles titles;
+        const SyncRunResult r = sync(titles);
+        QCOMPARE(r.placeholders, 3);
+        QStringList folders = r.placeholderFolders;
+        folders.sort();
+        QCOMPARE(folders, (QStringList{movie(u"Broken"_qs), movie(u"Loose"_qs)}));
+        QCOMPARE(titles.Title.size(), 3);
+        QVERIFY(sync(titles).placeholderFolders.isEmpty());
+    }
+
+    void syncCompleteStatus_data()
+    {
+        QTest::addColumn<QStringList>("unavailable");
+        QTest::addColumn<QStringList>("placeholderFolders");
+        QTest::addColumn<QString>("expected");
+        const QString log = u"/home/tv/Cinevue/Logs/Cinevue Sync Error Log.txt"_qs;
+        QTest::newRow("clean run") << QStringList{} << QStringList{} << QString();
+        QTest::newRow("one unreadable title")
+            << QStringList{} << QStringList{u"/m/A"_qs}
+            << u"1 title could not be read. Its folder is listed in "_qs + log;
+        QTest::newRow("three unreadable titles")
+            << QStringList{} << QStringList{u"/m/A"_qs, u"/m/B"_qs, u"/m/C"_qs}
+            << u"3 titles could not be read. Their folders are listed in "_qs + log;
+        QTest::newRow("unavailable folders")
+            << QStringList{u"/mnt/nas/"_qs, u"/mnt/usb/"_qs} << QStringList{}
+            << u"Not available, titles kept as they were: /mnt/nas/, /mnt/usb/"_qs;
+        QTest::newRow("both, one line each")
+            << QStringList{u"/mnt/nas/"_qs} << QStringList{u"/m/A"_qs, u"/m/B"_qs}
+            << u"Not available, titles kept as they were: /mnt/nas/\n2 titles could not be read. Their folders "
+               "are listed in "_qs + log;
+    }
+    void syncCompleteStatus()
+    {
+        QFETCH(QStringList, unavailable);
+        QFETCH(QStringList, placeholderFolders);
+        QFETCH(QString, expected);
+        SyncRunResult r;
+        r.unavailableFolders = unavailable;
+        r.placeholderFolders = placeholderFolders;
+        r.placeholders = int(placeholderFolders.size()) * 2; // the folders count, not the discs
+        QCOMPARE(SyncCompleteStatus(r, u"/home/tv/Cinevue/Logs/Cinevue Sync Error Log.txt"_qs), expected);
+    }
+
     // The snapshot is saved only after the database that it describes is
     // stored, so the debug log says what became of it just before "DONE".
     void debugLogEndsWithTheSnapshot_data()

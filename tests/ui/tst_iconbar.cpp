@@ -110,6 +110,8 @@ private slots:
     void enterDoesNothing();
     void keysDuringSyncDoNothing();
     void syncIconRunsSync();
+    void jobsShowOnThePlainBackdrop_data();
+    void jobsShowOnThePlainBackdrop();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -461,6 +463,113 @@ void TestIconBar::syncIconRunsSync()
     QVERIFY(QFile::exists(form.SmartSyncFile));
     // The backdrop now carries the help for a loaded collection.
     QCOMPARE(form.image(u"ImageBackground"_qs)->pictureName(), u"PngHelpBackground3"_qs);
+}
+
+void TestIconBar::jobsShowOnThePlainBackdrop_data()
+{
+    QTest::addColumn<bool>("sync");       // a new user's first sync; else a database load at start-up
+    QTest::addColumn<bool>("folders");
+    QTest::addColumn<int>("readable");    // title folders
+    QTest::addColumn<int>("unreadable");  // title folders whose title XML is not well-formed
+    QTest::addColumn<QString>("heading"); // while the job works
+    QTest::addColumn<QString>("backdrop"); // afterwards
+    QTest::addColumn<QString>("shownHeading"); // afterwards; empty: the labels are hidden
+    QTest::addColumn<QString>("shownStatus");  // afterwards, up to the error log's path
+
+    QTest::newRow("clean first sync") << true << true << 2 << 0 << u"Syncing Titles"_qs << u"PngHelpBackground3"_qs
+                                      << QString() << QString();
+    QTest::newRow("first sync, one unreadable title")
+        << true << true << 2 << 1 << u"Syncing Titles"_qs << u"PngHelpBackground3"_qs << u"Sync Complete"_qs
+        << u"1 title could not be read. Its folder is listed in "_qs;
+    QTest::newRow("first sync, unreadable titles only")
+        << true << true << 0 << 2 << u"Syncing Titles"_qs << u"PngHelpBackground3"_qs << u"Sync Complete"_qs
+        << u"2 titles could not be read. Their folders are listed in "_qs;
+    QTest::newRow("database load") << false << true << 2 << 0 << u"Loading Titles"_qs << u"PngHelpBackground3"_qs
+                                   << QString() << QString();
+    // Nothing loaded and nothing set up: the guide and its panel come back.
+    QTest::newRow("empty database, no folders") << false << false << 0 << 0 << u"Loading Titles"_qs
+                                                << u"PngHelpBackground1"_qs << u"Quick Start Guide"_qs
+                                                << u"1) Do NOT use your mouse"_qs;
+}
+
+// The quick start guide's panel and the backdrop's hints stand behind the
+// processing labels; while a job writes its texts there the backdrop is the
+// plain one, and afterwards the hints come back only where they still apply.
+// Unreadable titles are told at the end, with the log that lists them.
+void TestIconBar::jobsShowOnThePlainBackdrop()
+{
+    QFETCH(bool, sync);
+    QFETCH(bool, folders);
+    QFETCH(int, readable);
+    QFETCH(int, unreadable);
+    QFETCH(QString, heading);
+    QFETCH(QString, backdrop);
+    QFETCH(QString, shownHeading);
+    QFETCH(QString, shownStatus);
+    const QString root = m_home->filePath(u"movies"_qs);
+    const auto titleFolder = [&](const QString &name, const QByteArray &xml) {
+        QVERIFY(QDir().mkpath(root + u'/' + name + u"/VIDEO_TS"_qs));
+        QFile f(root + u'/' + name + u"/mymovies.xml"_qs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+    };
+    for (int i = 0; i < readable; ++i)
+        titleFolder(u"Title %1"_qs.arg(i), "<?xml version=\"1.0\"?><Title><ID>T" + QByteArray::number(i)
+                                               + "</ID><LocalTitle>Title</LocalTitle></Title>");
+    for (int i = 0; i < unreadable; ++i)
+        titleFolder(u"Broken %1"_qs.arg(i), "<?xml version=\"1.0\"?><Title><ID>B");
+    ConfigOptions o;
+    if (folders)
+        o.folders = {root + u"/"_qs};
+    writeConfig(m_home->path(), o);
+    if (!sync)
+        writeTitles(m_home->path(), readable);
+
+    TForm1 form;
+    ImageElement *background = form.image(u"ImageBackground"_qs);
+    LabelElement *headingLabel = form.label(u"LabelProcessing"_qs);
+    LabelElement *statusLabel = form.label(u"LabelProcessingStatus"_qs);
+    // The screen as the job leaves it, before the window shows the result.
+    QStringList atEnd;
+    connect(&form.collection(), &Collection::busyChanged, &form, [&](bool busy) {
+        if (!busy)
+            atEnd = {background->pictureName(), headingLabel->isShown() ? headingLabel->text() : u"<hidden>"_qs};
+    });
+    showAndWait(form);
+    if (sync) {
+        QCOMPARE(background->pictureName(), u"PngHelpBackground2"_qs); // "Ready for SmartSync"
+        QTest::keyClick(&form, Qt::Key_Right);
+        QCOMPARE(form.IconIndex, 1);
+        QTest::keyClick(&form, Qt::Key_Return);
+    }
+    QCOMPARE(atEnd, (QStringList{u"PngMainBackground"_qs, heading}));
+
+    QCOMPARE(form.Titles.Title.size(), readable + unreadable);
+    QCOMPARE(background->pictureName(), backdrop);
+    QCOMPARE(headingLabel->isShown(), !shownHeading.isEmpty());
+    QCOMPARE(statusLabel->isShown(), !shownHeading.isEmpty());
+    if (shownHeading.isEmpty())
+        return;
+    QCOMPARE(headingLabel->shownText(), shownHeading);
+    QVERIFY2(statusLabel->shownText().startsWith(shownStatus), qPrintable(statusLabel->shownText()));
+    if (sync) {
+        const QString errorLog = m_home->path() + u"/Logs/Cinevue Sync Error Log.txt"_qs;
+        QCOMPARE(statusLabel->shownText(), shownStatus + errorLog);
+        QFile log(errorLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        for (int i = 0; i < unreadable; ++i)
+            QVERIFY2(lines.contains(QFile::encodeName(root + u"/Broken %1"_qs.arg(i))), lines.constData());
+        // Until the next key, or the next rebuild of the view list.
+        if (unreadable == 1) {
+            QTest::keyClick(&form, Qt::Key_Down);
+            QCOMPARE(form.ScreenMode, smRowB); // the key does its own work as well
+        } else {
+            form.SortItems();
+        }
+        QVERIFY(!headingLabel->isShown());
+        QVERIFY(!statusLabel->isShown());
+    }
 }
 
 QTEST_MAIN(TestIconBar)
