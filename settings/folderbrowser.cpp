@@ -117,7 +117,21 @@ QList<FolderBrowserEntry> FolderPlaces(const QString &home, const QList<MountEnt
     for (const MountEntry &m : mounts)
         if (IsNetworkFileSystem(m.type))
             add(m.mountPoint, m.mountPoint + u"  ("_qs + m.type + u", "_qs + m.device + u')');
+    // Last: the places above are where collections usually are and stay a
+    // press or two away; the root reaches a collection anywhere else
+    // (/data, /storage, a disk mounted elsewhere). A share mounted on the
+    // root is listed already, and is not touched.
+    if (!seen.contains(u"/"_qs) && isFolder(u"/"_qs))
+        add(u"/"_qs, u"/  (whole file system)"_qs);
     return places;
+}
+
+QString ParentFolder(const QString &path)
+{
+    const QString folder = withoutTrailingSlash(path);
+    if (folder.isEmpty() || folder == u"/"_qs)
+        return {};
+    return QFileInfo(folder).path();
 }
 
 int NaturalCompare(const QString &a, const QString &b)
@@ -329,6 +343,16 @@ void FolderBrowser::Open(const FolderBrowserRequest &what, std::function<void(co
     m_cursor = 0;
     m_top = 0;
     m_statusText.clear();
+    // A start inside a place climbs back to that place (the deepest one that
+    // holds it); without one, up to the root.
+    m_entryPlace.clear();
+    const QString start = withoutTrailingSlash(what.startPath);
+    for (const FolderBrowserEntry &p : std::as_const(m_places)) {
+        const QString place = withoutTrailingSlash(p.path);
+        const bool holds = start == place || start.startsWith(place == u"/"_qs ? place : place + u'/');
+        if (!start.isEmpty() && holds && place.size() > m_entryPlace.size())
+            m_entryPlace = place;
+    }
     m_title->setText(what.title);
     m_keys->setText(choosesFolders()
                         ? u"ENTER opens a folder  \u2022  \u201CSelect\u201D takes the folder shown  \u2022  BACK goes up"_qs
@@ -389,9 +413,7 @@ void FolderBrowser::arrived(const Pending &pending, const FolderListing &listing
         redraw();
         return;
     }
-    const QString parent = isPlace(pending.path) || withoutTrailingSlash(pending.path) == u"/"_qs
-                               ? QString()
-                               : QFileInfo(withoutTrailingSlash(pending.path)).path();
+    const QString parent = upFrom(pending.path);
     if (pending.purpose == Purpose::Up) {
         // A parent that cannot be read must not trap the browser below it.
         request({}, Purpose::Refresh, pending.focusPath);
@@ -516,7 +538,7 @@ void FolderBrowser::enter()
     else if (row.isFile)
         finish(row.path);
     else
-        request(row.path, Purpose::Open);
+        openFolder(row.path);
 }
 
 void FolderBrowser::openRow()
@@ -526,7 +548,14 @@ void FolderBrowser::openRow()
     const FolderBrowserEntry &row = m_rows.at(m_cursor);
     if (row.isFile || (m_cursor == 0 && !m_path.isEmpty() && choosesFolders()))
         return;
-    request(row.path, Purpose::Open);
+    openFolder(row.path);
+}
+
+void FolderBrowser::openFolder(const QString &path)
+{
+    if (m_path.isEmpty())
+        m_entryPlace = withoutTrailingSlash(path);
+    request(path, Purpose::Open);
 }
 
 void FolderBrowser::goUp()
@@ -540,9 +569,7 @@ void FolderBrowser::goUp()
     if (m_path.isEmpty())
         return;
     const QString from = m_path;
-    const QString parent =
-        isPlace(from) || withoutTrailingSlash(from) == u"/"_qs ? QString() : QFileInfo(withoutTrailingSlash(from)).path();
-    request(parent, Purpose::Up, from);
+    request(upFrom(from), Purpose::Up, from);
 }
 
 void FolderBrowser::finish(const QString &chosen)
@@ -555,11 +582,8 @@ void FolderBrowser::finish(const QString &chosen)
         done(chosen);
 }
 
-bool FolderBrowser::isPlace(const QString &path) const
+QString FolderBrowser::upFrom(const QString &path) const
 {
     const QString key = withoutTrailingSlash(path);
-    for (const FolderBrowserEntry &p : m_places)
-        if (withoutTrailingSlash(p.path) == key)
-            return true;
-    return false;
+    return key == m_entryPlace ? QString() : ParentFolder(key);
 }

@@ -2,9 +2,10 @@
 // A folder browser for the television: the settings screen adds a monitored
 // folder or picks a program with it, and a remote has no mouse for the
 // system's folder dialog. It lists the places where collections live (the
-// home folder, /media, /mnt, /srv and every mounted network share), walks
-// into folders with the arrows and Enter and back out with Backspace, and
-// chooses the folder it shows with its "Select" entry.
+// home folder, /media, /mnt, /srv, every mounted network share, and the root
+// of the file system for any other folder), walks into folders with the
+// arrows and Enter and back out with Backspace, and chooses the folder it
+// shows with its "Select" entry.
 //
 // A share that is slow or gone must never freeze the screen: every listing
 // runs on a worker thread, the browser shows "…" meanwhile, gives up after a
@@ -58,10 +59,14 @@ QList<MountEntry> ParseMounts(const QByteArray &table);
 // nfs, nfs4, cifs, smb3, fuse.sshfs and the other file systems of remote hosts.
 bool IsNetworkFileSystem(const QString &type);
 // The places list: `home`, /media, /mnt and /srv where `isFolder` says they
-// exist, then every network mount not yet listed. Mount points are only named,
-// never touched, so a dead share cannot block the list.
+// exist, then every network mount not yet listed, then the root "/" (the way
+// to every other folder). Mount points are only named, never touched, so a
+// dead share cannot block the list.
 QList<FolderBrowserEntry> FolderPlaces(const QString &home, const QList<MountEntry> &mounts,
                                        const std::function<bool(const QString &)> &isFolder);
+// The folder above `path` ("/data" and "/data/" give "/"); empty for the
+// root itself, which has none.
+QString ParentFolder(const QString &path);
 // The order of the rows: letter case ignored, runs of digits by their value
 // ("Disc 9" before "Disc 10"). Negative, 0 or positive.
 int NaturalCompare(const QString &a, const QString &b);
@@ -131,9 +136,12 @@ private:
     void moveCursor(int to);
     void enter();
     void openRow();
+    void openFolder(const QString &path);
     void goUp();
     void finish(const QString &chosen);
-    bool isPlace(const QString &path) const;
+    // Where Back leads from `path`: its parent, or the places (empty) from
+    // the place the walk came in through and from the root.
+    QString upFrom(const QString &path) const;
     bool choosesFolders() const { return m_request.filePatterns.isEmpty(); }
 
     ImageElement *m_panel;
@@ -159,6 +167,10 @@ private:
     QString m_path;
     QList<FolderBrowserEntry> m_rows;
     QList<FolderBrowserEntry> m_places; // the last places list
+    // The place the walk came in through, so that Back retraces it: a folder
+    // that is a place itself (/media, the home folder) but was reached from
+    // the root leads back to the root, not to the places.
+    QString m_entryPlace;
     int m_cursor = 0;
     int m_top = 0;
     QString m_statusText;

@@ -12,12 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 
 class TestFolderBrowser : public QObject
 {
@@ -32,6 +34,8 @@ private slots:
     void parseMounts();
     void folderPlaces_data();
     void folderPlaces();
+    void parentFolder_data();
+    void parentFolder();
     void naturalOrder_data();
     void naturalOrder();
     void listFolder();
@@ -46,6 +50,7 @@ private slots:
     void aShareThatDoesNotAnswer();
     void backWhileWaitingStopsWaiting();
     void programChooser();
+    void walkingFromTheRoot();
 
 private:
     void openSettings(const QStringList &extraConfig = {});
@@ -177,6 +182,31 @@ void TestFolderBrowser::folderPlaces_data()
         << QStringList{u"/mnt"_qs} << mounts
         << QStringList{u"/mnt"_qs, u"/mnt/movies"_qs, u"/home/me/tv"_qs, u"/srv"_qs};
     QTest::newRow("nothing at all") << QStringList{} << QList<MountEntry>{} << QStringList{};
+    QTest::newRow("the root comes last, after the shares")
+        << QStringList{u"/home/me"_qs, u"/media"_qs, u"/"_qs} << mounts
+        << QStringList{u"/home/me"_qs, u"/media"_qs, u"/mnt/movies"_qs, u"/home/me/tv"_qs, u"/srv"_qs, u"/"_qs};
+    QTest::newRow("the root alone") << QStringList{u"/"_qs} << QList<MountEntry>{} << QStringList{u"/"_qs};
+    // A share mounted on the root is listed once, as the share.
+    QTest::newRow("a share on the root")
+        << QStringList{u"/"_qs} << QList<MountEntry>{{u"server:/"_qs, u"/"_qs, u"nfs4"_qs}} << QStringList{u"/"_qs};
+}
+
+void TestFolderBrowser::parentFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("first level") << u"/data"_qs << u"/"_qs;
+    QTest::newRow("first level, trailing slash") << u"/data/"_qs << u"/"_qs;
+    QTest::newRow("deeper") << u"/srv/movies/Kids"_qs << u"/srv/movies"_qs;
+    QTest::newRow("the root has none") << u"/"_qs << QString();
+    QTest::newRow("nothing") << QString() << QString();
+}
+
+void TestFolderBrowser::parentFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, parent);
+    QCOMPARE(ParentFolder(path), parent);
 }
 
 void TestFolderBrowser::folderPlaces()
@@ -529,6 +559,78 @@ void TestFolderBrowser::programChooser()
     key(Qt::Key_Backspace);
     QCOMPARE(int(m_form->ScreenMode), 14);
     QVERIFY(m_form->Settings.PDVD.Filepath.isEmpty());
+}
+
+// Every folder can be reached with the arrows, Enter and Back alone: from the
+// root, one folder at a time, down to one in the scratch tree. The scratch
+// tree is also the home place here; reached from the root, Back retraces the
+// walk instead of jumping to the places.
+void TestFolderBrowser::walkingFromTheRoot()
+{
+    openSettings();
+    browser().setLister([home = tree()](const QString &path, const QStringList &patterns) {
+        if (path.isEmpty())
+            return FolderListing{FolderPlaces(home, {}, [](const QString &p) { return QFileInfo(p).isDir(); }), {}};
+        return ListFolder(path, patterns);
+    });
+    openBrowser();
+    const auto waitForListing = [this] { QTRY_VERIFY(!browser().isWaiting()); };
+    const auto openRowNamed = [&](const QString &name) {
+        const int row = int(rowNames().indexOf(name));
+        QVERIFY2(row >= 0, qPrintable(name + u" in "_qs + browser().path()));
+        key(row > browser().cursor() ? Qt::Key_Down : Qt::Key_Up, std::abs(row - browser().cursor()));
+        QCOMPARE(browser().cursor(), row);
+        key(Qt::Key_Return);
+        waitForListing();
+    };
+
+    QCOMPARE(rowNames().first(), u"Home folder  "_qs + tree());
+    QCOMPARE(rowNames().last(), u"/  (whole file system)"_qs);
+    openRowNamed(rowNames().last());
+    QCOMPARE(browser().path(), u"/"_qs);
+    QCOMPARE(m_form->label(u"FolderBrowser_Label_Path"_qs)->text(), u"/"_qs);
+    QCOMPARE(rowNames().first(), u"Select"_qs);
+    for (const FolderBrowserEntry &e : browser().rows().mid(1))
+        QCOMPARE(e.path, u'/' + e.name);
+    // Back from the root: the places, on the root's row.
+    key(Qt::Key_Backspace);
+    waitForListing();
+    QCOMPARE(browser().path(), QString());
+    QCOMPARE(browser().cursor(), int(browser().rows().size()) - 1);
+    key(Qt::Key_Return);
+    waitForListing();
+    QCOMPARE(browser().path(), u"/"_qs);
+
+    const QStringList steps = tree().split(u'/', Qt::SkipEmptyParts);
+    QVERIFY(steps.size() >= 2);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        openRowNamed(steps.at(i));
+        QCOMPARE(browser().path(), u'/' + steps.mid(0, i + 1).join(u'/'));
+        if (i == 0) {
+            // Back from a first-level folder: the root, on that folder.
+            key(Qt::Key_Backspace);
+            waitForListing();
+            QCOMPARE(browser().path(), u"/"_qs);
+            QCOMPARE(browser().rows().at(browser().cursor()).name, steps.at(0));
+            key(Qt::Key_Return);
+            waitForListing();
+            QCOMPARE(browser().path(), u'/' + steps.at(0));
+        }
+    }
+    QCOMPARE(browser().path(), tree());
+    // The home place, reached from the root: Back leads to its parent.
+    key(Qt::Key_Backspace);
+    waitForListing();
+    QCOMPARE(browser().path(), QFileInfo(tree()).path());
+    key(Qt::Key_Return); // the cursor is on the folder it came from
+    waitForListing();
+    openRowNamed(u"Movies"_qs);
+    QCOMPARE(browser().path(), tree(u"Movies"_qs));
+    QCOMPARE(browser().cursor(), 0);
+    key(Qt::Key_Return); // "Select"
+    QTRY_VERIFY(!browser().isOpen());
+    QCOMPARE(m_form->Settings.Folders.size(), 1);
+    QCOMPARE(m_form->Settings.Folders.last().Folder, tree(u"Movies"_qs) + u'/');
 }
 
 QTEST_MAIN(TestFolderBrowser)
