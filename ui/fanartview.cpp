@@ -3,6 +3,7 @@
 #include "app/collection.h"
 #include "app/config.h"
 #include "art/covercomposer.h"
+#include "art/embeddedimages.h"
 #include "art/imageresources.h"
 #include "platform/paths.h"
 #include "ui/carousel.h"
@@ -13,11 +14,15 @@
 #include "ui/titlegrid.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +39,17 @@ constexpr int kMenuBarHeight = 113;
 constexpr qreal kLargeNameX = -12;
 constexpr qreal kRestStringX = -23;
 constexpr qreal kMenuBaseline = 88;
+constexpr int kRestNameSize = 48;
+// The rating badge of the details page: scaled from its picture and centred.
+constexpr qreal kRatedScale = 0.66;
+constexpr qreal kRatedCentreX = 1150;
+// Room kept between the names and the covers of the details page.
+constexpr qreal kCoverMargin = 16;
+// Where the names are narrowed to clear the covers: the blanks between them
+// (the fixed strings have six), and the smallest size that still reads from
+// across the room.
+constexpr int kFittedGapSpaces = 3;
+constexpr int kMinRestNameSize = 34;
 
 QFont calibriLight(int size)
 {
@@ -93,6 +109,56 @@ const tTitle *titleAt(const tTitles &titles, qint32 index)
 bool fileExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QFont restNameFont(int size = kRestNameSize, int stretch = QFont::Unstretched)
+{
+    QFont font = fonts::Make(kCalibri, size);
+    if (stretch != QFont::Unstretched)
+        font.setStretch(stretch);
+    return font;
+}
+
+QRectF textBox(const QString &text, const QFont &font, QPointF at)
+{
+    QPainterPath path;
+    path.addText(at, font, text);
+    return path.boundingRect();
+}
+
+// The texts of a fixed string between its runs of blanks (single blanks
+// belong to names such as "cast + crew"), with the index each starts at.
+struct Piece {
+    QString text;
+    qsizetype start = 0;
+};
+QList<Piece> piecesOf(const QString &s)
+{
+    QList<Piece> pieces;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && s.at(i) == u' ')
+            ++i;
+        if (i >= s.size())
+            break;
+        const qsizetype start = i;
+        while (i < s.size() && !(s.at(i) == u' ' && (i + 1 >= s.size() || s.at(i + 1) == u' ')))
+            ++i;
+        pieces.append({s.mid(start, i - start), start});
+    }
+    return pieces;
+}
+
+// The widest rating badge the details page can show.
+qreal widestRatingBadge()
+{
+    int widest = 0;
+    for (const tEmbeddedImage &e : kEmbeddedImages) {
+        const QStringView name(e.Name);
+        if (name.startsWith(u"PngRated") && name.endsWith(u"_White"))
+            widest = qMax(widest, e.Width);
+    }
+    return widest * kRatedScale;
 }
 
 } // namespace
@@ -680,6 +746,81 @@ void FanArtView::slidePanel()
     m_frame->slideTo(target, steps, kSlideStepMs);
 }
 
+qreal FanArtView::coverEdge() const
+{
+    const QPointF details = m_details->pos() - m_menuBar->pos();
+    const qreal badge = details.x() + kRatedCentreX - widestRatingBadge() / 2;
+    return qMin(badge, details.x() + m_frontCover->pos().x());
+}
+
+FanArtView::MenuLayout FanArtView::menuLayout(int page) const
+{
+    MenuLayout layout;
+    layout.large = {PageName(page), calibriLight(90), {kLargeNameX, kMenuBaseline}};
+    const QRectF largeBox = textBox(layout.large.text, layout.large.font, layout.large.at);
+
+    // The fixed string as it stands: the names of the pages to the right,
+    // after the run of blanks that leaves room for the large name. A string
+    // that begins with text begins with the tail of the name to the left.
+    const QString rest = MenuRestString(page);
+    QList<Piece> names = piecesOf(rest);
+    if (!rest.startsWith(u"  "_qs) && !names.isEmpty())
+        names.removeFirst();
+    const QFont nominal = restNameFont();
+    const QFontMetricsF metrics(nominal);
+    QList<QRectF> boxes;
+    for (const Piece &name : std::as_const(names))
+        boxes << textBox(name.text, nominal, {kRestStringX + metrics.horizontalAdvance(rest.left(name.start)), kMenuBaseline});
+
+    // The details page's rating badge and front cover reach up into the bar.
+    // Names that would run under them are narrowed (and if need be made
+    // smaller) until all fit between the large name and the covers; every
+    // other page keeps its fixed string as it is.
+    const qreal limit = page == PageDetails ? coverEdge() - kCoverMargin : qreal(kMenuBarWidth);
+    const bool fits = std::all_of(boxes.cbegin(), boxes.cend(), [&](const QRectF &b) { return b.right() <= limit; });
+    if (fits || names.isEmpty()) {
+        layout.rest = {{rest, nominal, {kRestStringX, kMenuBaseline}}};
+    } else {
+        // Width and height give up the same share, so that the names stay
+        // names rather than turning into narrow strokes.
+        for (int step = 1; step <= 75; ++step) {
+            const qreal scale = 1.0 - step / 100.0;
+            const int size = qMax(kMinRestNameSize, qRound(kRestNameSize * std::sqrt(scale)));
+            const int stretch = qRound(100 * scale * kRestNameSize / size);
+            const QFont font = restNameFont(size, stretch);
+            const QFontMetricsF m(font);
+            const qreal gap = kFittedGapSpaces * m.horizontalAdvance(u' ');
+            qreal x = largeBox.right() + gap;
+            QList<MenuText> texts;
+            QList<QRectF> fitted;
+            for (const Piece &name : std::as_const(names)) {
+                texts.append({name.text, font, {x, kMenuBaseline}});
+                fitted << textBox(name.text, font, {x, kMenuBaseline});
+                x += m.horizontalAdvance(name.text) + gap;
+            }
+            layout.rest = texts;
+            boxes = fitted;
+            if (fitted.last().right() <= limit)
+                break;
+        }
+    }
+
+    const QRectF bar(QPointF(0, 0), m_menuBar->boundingRect().size());
+    boxes.prepend(largeBox);
+    for (const QRectF &box : std::as_const(boxes))
+        if (const QRectF shown = box & bar; !shown.isEmpty())
+            layout.nameBoxes << shown;
+    return layout;
+}
+
+QList<QRectF> FanArtView::MenuNameBoxes(int page) const
+{
+    QList<QRectF> boxes;
+    for (const QRectF &box : menuLayout(page).nameBoxes)
+        boxes << m_menuBar->mapRectToScene(box);
+    return boxes;
+}
+
 QImage FanArtView::menuBar(int page, bool focused)
 {
     const int key = page * 2 + (focused ? 1 : 0);
@@ -692,8 +833,10 @@ QImage FanArtView::menuBar(int page, bool focused)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
 
+    const MenuLayout layout = menuLayout(page);
     QPainterPath rest;
-    rest.addText(kRestStringX, kMenuBaseline, fonts::Make(kCalibri, 48), MenuRestString(page));
+    for (const MenuText &text : layout.rest)
+        rest.addText(text.at, text.font, text.text);
     const QImage &fill = page == PageDetails ? m_menuGradient->picture() : m_menuGradientFull->picture();
     p.setBrush(QBrush(fill));
     p.drawPath(rest);
@@ -701,7 +844,7 @@ QImage FanArtView::menuBar(int page, bool focused)
     // The selected name fades towards its foot while the focus is inside the
     // page.
     QPainterPath large;
-    large.addText(kLargeNameX, kMenuBaseline, calibriLight(90), PageName(page));
+    large.addText(layout.large.at, layout.large.font, layout.large.text);
     QLinearGradient g(0, kMenuBarHeight / 2.0, 0, kMenuBarHeight);
     g.setColorAt(0, kWhite);
     g.setColorAt(1, focused ? kWhite : QColor(Qt::transparent));
@@ -726,9 +869,9 @@ void FanArtView::showDetails(const tTitle &t)
 
     const QString ratedName = CoverComposer::RatingImageName(t.Rated, false);
     const QImage badge = host().images().image(ratedName);
-    const QSizeF size = QSizeF(badge.size()) * 0.66;
+    const QSizeF size = QSizeF(badge.size()) * kRatedScale;
     m_rated->setPicture(badge, ratedName);
-    m_rated->setGeometry({1150 - size.width() / 2, 40, size.width(), size.height()});
+    m_rated->setGeometry({kRatedCentreX - size.width() / 2, 40, size.width(), size.height()});
 
     // The strip of the title shown (the panel is dark, so the white one).
     const QString starsName = CoverComposer::StarsImageName(t.Stars, false);

@@ -13,9 +13,12 @@
 
 #include "ui/screen.h"
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 class CoverComposer;
@@ -97,6 +100,11 @@ public:
     // The page names and the fixed string of the other names for each page.
     static QString PageName(int page);
     static QString MenuRestString(int page);
+    // The page names the menu bar of `page` draws, as boxes on the design
+    // surface, left to right: the page's own large name, then the names of
+    // the pages to its right (the faded tail of the name to the left, under
+    // the large name, is not one of them). Parts outside the bar are cut off.
+    QList<QRectF> MenuNameBoxes(int page) const;
     // The cover file the enlargement shows: the art cache first when
     // `localArt`, then the title folder; empty when neither file exists.
     static QString ZoomFile(const tTitle &title, bool back, bool localArt, const QString &cachePath);
@@ -138,6 +146,22 @@ private:
     void freeGridCovers();
 
     void loadFanArt(const tTitle &title);
+    // One text of the menu bar: drawn at `at` (left end of the baseline) in
+    // menu-bar coordinates.
+    struct MenuText {
+        QString text;
+        QFont font;
+        QPointF at;
+    };
+    struct MenuLayout {
+        MenuText large;
+        QList<MenuText> rest;
+        QList<QRectF> nameBoxes; // menu-bar coordinates, as MenuNameBoxes
+    };
+    MenuLayout menuLayout(int page) const;
+    // Where, in menu-bar coordinates, the details page's rating badge (the
+    // widest there is) and front cover begin under the bar.
+    qreal coverEdge() const;
     QImage menuBar(int page, bool focused);
     void showDetails(const tTitle &title);
     void showSynopsis(const tTitle &title);

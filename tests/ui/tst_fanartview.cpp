@@ -122,6 +122,8 @@ private slots:
     void opensFromEitherRowAndReturns();
     void cursorKeys_data();
     void cursorKeys();
+    void menuNamesClearTheCovers_data();
+    void menuNamesClearTheCovers();
     void panelSlidesInStepsAndKeysStillAct();
     void castCrewColumns_data();
     void castCrewColumns();
@@ -340,6 +342,60 @@ void TestFanArtView::cursorKeys()
         const Qt::Alignment expected = level <= 1 ? Qt::AlignTop : level == 2 ? Qt::AlignVCenter : Qt::AlignBottom;
         QCOMPARE(label(u"FanArt_Extras_Label_Extras"_qs)->alignment() & Qt::AlignVertical_Mask, expected);
     }
+}
+
+void TestFanArtView::menuNamesClearTheCovers_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("rated");
+    // PG13 has the widest badge.
+    for (int page = 0; page < FanArtView::kPageCount; ++page)
+        QTest::addRow("%s", qPrintable(FanArtView::PageName(page))) << page << u"PG13"_qs;
+    QTest::newRow("details, a narrow badge") << 0 << u"R"_qs;
+}
+
+// The details page's front cover and rating badge reach up into the menu
+// bar: no page name is drawn under them, and the names stay in their order
+// without running into each other, on every page.
+void TestFanArtView::menuNamesClearTheCovers()
+{
+    QFETCH(int, page);
+    QFETCH(QString, rated);
+    QList<tTitle> list = titles(1);
+    list.first().Rated = rated;
+    openWindow(list);
+    pressKeys(m_form.get(), u"Enter Right*%1"_qs.arg(page));
+    QCOMPARE(m_form->FanArtMenu, page);
+    waitForPanel();
+
+    const QList<QRectF> boxes = view().MenuNameBoxes(page);
+    QVERIFY(!boxes.isEmpty());
+    for (qsizetype i = 1; i < boxes.size(); ++i)
+        QVERIFY2(boxes.at(i - 1).right() <= boxes.at(i).left(), qPrintable(u"name %1"_qs.arg(i)));
+
+    ImageElement *bar = image(u"FanArt_Image_MenuBar"_qs);
+    QVERIFY(bar->isVisible());
+    const QRectF barArea = bar->mapRectToScene(bar->boundingRect());
+    for (const QRectF &box : boxes)
+        QVERIFY(barArea.contains(box));
+    const QImage drawn = bar->picture();
+    for (const QString &name : {u"FanArt_Details_Image_FrontCover"_qs, u"FanArt_Details_Image_Rated"_qs}) {
+        ImageElement *cover = image(name);
+        QCOMPARE(cover->isVisible(), page == FanArtView::PageDetails);
+        if (!cover->isVisible())
+            continue;
+        const QRectF area = cover->surfaceGeometry();
+        QVERIFY2(area.intersects(barArea), qPrintable(name)); // it does reach into the bar
+        for (const QRectF &box : boxes)
+            QVERIFY2(!box.intersects(area), qPrintable(name));
+        // And nothing of the bar's picture is drawn there.
+        const QRect under = bar->mapRectFromScene(area).toAlignedRect() & drawn.rect();
+        for (int y = under.top(); y <= under.bottom(); ++y)
+            for (int x = under.left(); x <= under.right(); ++x)
+                QVERIFY2(qAlpha(drawn.pixel(x, y)) == 0, qPrintable(u"%1 at %2,%3"_qs.arg(name).arg(x).arg(y)));
+    }
+    // The page's own name and every name to its right, none pushed off the bar.
+    QCOMPARE(boxes.size(), FanArtView::kPageCount - page);
 }
 
 void TestFanArtView::panelSlidesInStepsAndKeysStillAct()
