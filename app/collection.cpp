@@ -1,6 +1,6 @@
 #include "app/collection.h"
 
-#include "art/artcache.h"
+#include "sync/artcache.h"
 #include "platform/filesystem.h"
 #include "platform/paths.h"
 #include "sync/reports.h"

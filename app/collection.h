@@ -17,12 +17,12 @@
 // through callbacks that may let the event loop run. While one runs, isBusy()
 // is true and a second job or a marker toggle is refused.
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "model/localdatabase.h"
 #include "model/markers.h"
 #include "model/titles.h"
 #include "sync/syncrun.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QObject>
 #include <QThreadPool>

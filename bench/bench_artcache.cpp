@@ -2,7 +2,7 @@
 // image, the second finds everything current and should cost one attribute
 // query per image.
 
-#include "art/artcache.h"
+#include "sync/artcache.h"
 #include "tools/mmtreegen.h"
 
 #include <QCoreApplication>

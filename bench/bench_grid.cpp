@@ -15,13 +15,13 @@
 #include "bench/benchsize.h"
 #include "bench/benchtiming.h"
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "ui/fanartview.h"
 #include "ui/messages.h"
 #include "ui/scene.h"
 #include "ui/titlegrid.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 // a folder title and an MKV title. The player is /bin/true, so only
 // Cinevue's own work is measured.
 
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "model/localdatabase.h"
-#include "play/playscreen.h"
+#include "ui/play/playscreen.h"
 #include "ui/messages.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "bench/benchsize.h"
 #include "bench/benchtiming.h"
 #include "tools/collectiongen.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -10,8 +10,8 @@
 #include "bench/benchsize.h"
 #include "bench/benchtree.h"
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "ui/messages.h"
 #include "ui/scene.h"
 

@@ -5,7 +5,7 @@
 #include "bench/benchsize.h"
 #include "bench/benchtiming.h"
 #include "tools/collectiongen.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QElapsedTimer>
 

@@ -6,8 +6,8 @@
 
 #include "bench/benchdatabase.h"
 #include "bench/benchsize.h"
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "model/localdatabase.h"
 #include "tools/collectiongen.h"
 #include "ui/elements.h"

@@ -3,7 +3,7 @@
 // the program once per size, kept in /tmp (/tmp/cinevue-bench-database,
 // -100k, ...) and reused, since writing 100,000 titles takes a while.
 
-#include "app/config.h"
+#include "model/config.h"
 #include "bench/benchsize.h"
 #include "model/localdatabase.h"
 #include "tools/collectiongen.h"

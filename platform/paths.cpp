@@ -130,3 +130,9 @@ QString LastPathComponent(const QString &path)
     const qsizetype cut = std::max(p.lastIndexOf(u'/'), p.lastIndexOf(u'\\'));
     return cut < 0 ? p : p.mid(cut + 1);
 }
+
+QString FindBundledProgram(const QString &name)
+{
+    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()), name);
+    return beside.isFile() && beside.isExecutable() ? QDir::toNativeSeparators(beside.absoluteFilePath()) : QString();
+}

@@ -41,3 +41,8 @@ bool MakeWorkingDirectory(const QString &appPath, QString *error = nullptr);
 QString CachePath(const QString &appPath);     // appPath + "Cache" + separator
 QString SmartSyncFile(const QString &appPath); // appPath + "CVB_SmartSync.bin"
 QString LogsPath(const QString &appPath);      // appPath + "Logs" + separator
+
+// The path of `name` beside the running executable (where cinevue-play and
+// cinevue-mount are installed with Cinevue), or empty when there is no
+// executable file of that name.
+QString FindBundledProgram(const QString &name);

@@ -71,9 +71,3 @@ tCommandLine UnmountCommand(const QString &vcdFilePath, const QString &drive)
 {
     return {vcdFilePath, u' ' + QuotedArgument(u"/l="_qs + drive + u" /u"_qs)};
 }
-
-QString FindBundledProgram(const QString &name)
-{
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()), name);
-    return beside.isFile() && beside.isExecutable() ? QDir::toNativeSeparators(beside.absoluteFilePath()) : QString();
-}

@@ -7,7 +7,7 @@
 // without a shell. Every argument text begins with a blank because the
 // command line is the program path immediately followed by it.
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "model/titles.h"
 
 #include <QString>
@@ -47,7 +47,3 @@ QString XdgOpenProgram();
 tCommandLine MountCommand(const QString &vcdFilePath, const QString &drive, const QString &image);
 tCommandLine UnmountCommand(const QString &vcdFilePath, const QString &drive);
 
-// The path of `name` beside the running executable (where cinevue-play and
-// cinevue-mount are installed with Cinevue), or empty when there is no
-// executable file of that name.
-QString FindBundledProgram(const QString &name);

@@ -4,7 +4,7 @@
 // window (PlayClick) shows the labels, dims its screen and waits; everything
 // it shows comes from the values here.
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "model/titles.h"
 #include "platform/processes.h"
 #include "platform/registrystore.h"

@@ -11,7 +11,7 @@
 // launch shortcut (a desktop entry cannot carry a hot key: the desktop binds
 // the launch key to the entry instead).
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "platform/registrystore.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 // extensions are all found in any letter case. A recorded path uses the name
 // as it is on disk, so it can be opened.
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "sync/dirrecords.h"
 
 #include <QHash>

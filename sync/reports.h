@@ -3,7 +3,7 @@
 // from My Movies', so that the user can correct My Movies by hand.
 
 #include "model/titles.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "syncrun.h"
 
-#include "art/artcache.h"
+#include "sync/artcache.h"
 #include "model/localdatabase.h"
 #include "model/markers.h"
 #include "platform/filesystem.h"

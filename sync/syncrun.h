@@ -4,7 +4,7 @@
 // the screen: texts go out through SyncProgress and the caller's event loop
 // runs in processEvents between steps.
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "model/titles.h"
 #include "sync/dirrecords.h"
 

@@ -1,7 +1,7 @@
 #include "ui/fanartview.h"
 
 #include "app/collection.h"
-#include "app/config.h"
+#include "model/config.h"
 #include "art/covercomposer.h"
 #include "art/embeddedimages.h"
 #include "art/imageresources.h"

@@ -1,7 +1,7 @@
 #include "ui/menus.h"
 
 #include "art/imageresources.h"
-#include "platform/power.h"
+#include "ui/platform/power.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
 #include "ui/scene.h"

@@ -10,10 +10,10 @@
 // short list of shared operations. Adding a screen means writing a component
 // and registering it once in the window (TForm1::addScreen).
 
-#include "app/settings.h"
+#include "model/settings.h"
 #include "model/titles.h"
 #include "ui/screenmode.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ui/screensaver.h"
 
-#include "art/artcache.h"
+#include "sync/artcache.h"
 
 #include "platform/paths.h"
 #include "ui/glow.h"

@@ -3,7 +3,7 @@
 #include "ui/keydispatcher.h"
 #include "ui/remotekeys.h"
 #include "ui/scene.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>

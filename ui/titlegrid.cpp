@@ -9,7 +9,7 @@
 #include "ui/fanartview.h"
 #include "ui/keydispatcher.h"
 #include "ui/scene.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QCoreApplication>
 #include <QGraphicsItem>

@@ -23,8 +23,8 @@
 //                 "begin ID watched|watchlist 0|1", "done ...", "stored".
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "art/artcache.h"
+#include "model/config.h"
+#include "sync/artcache.h"
 #include "model/localdatabase.h"
 #include "platform/paths.h"
 #include "sync/snapshot.h"

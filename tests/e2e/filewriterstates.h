@@ -4,7 +4,7 @@
 // large enough that one write takes some milliseconds. Both programs build
 // them from this header, so they agree byte for byte.
 
-#include "app/config.h"
+#include "model/config.h"
 #include "model/titles.h"
 #include "sync/dirrecords.h"
 #include "tools/collectiongen.h"

@@ -12,8 +12,8 @@
 // seed (printed at the start, so a failure can be repeated).
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "art/artcache.h"
+#include "model/config.h"
+#include "sync/artcache.h"
 #include "model/localdatabase.h"
 #include "model/markers.h"
 #include "platform/paths.h"

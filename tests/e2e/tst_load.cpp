@@ -5,8 +5,8 @@
 // sync.
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "model/localdatabase.h"
 #include "model/markers.h"
 #include "tests/ui/windowfixture.h"

@@ -4,7 +4,7 @@
 
 #include "fuzzsupport.h"
 
-#include "app/config.h"
+#include "model/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,7 +5,7 @@
 
 #include "fuzzsupport.h"
 
-#include "app/config.h"
+#include "model/config.h"
 #include "model/localdatabase.h"
 
 namespace {

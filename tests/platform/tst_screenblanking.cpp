@@ -2,7 +2,7 @@
 // for the desktop's org.freedesktop.ScreenSaver service, and against a real
 // X server whose screensaver comes on after one second of idleness.
 
-#include "platform/screenblanking.h"
+#include "ui/platform/screenblanking.h"
 #include "tests/xserverfixture.h"
 
 #include <QDBusConnection>

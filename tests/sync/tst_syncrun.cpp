@@ -1,6 +1,6 @@
 #include "sync/syncrun.h"
 
-#include "art/artcache.h"
+#include "sync/artcache.h"
 #include "model/localdatabase.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
@@ -8,7 +8,7 @@
 #include "sync/reports.h"
 #include "sync/snapshot.h"
 #include "tools/mmtreegen.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QDir>
 #include <QDirIterator>

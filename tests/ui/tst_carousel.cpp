@@ -4,8 +4,8 @@
 // and digit jumps with multi-tap, and the watched and watch-list toggles.
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "tests/ui/windowfixture.h"
 #include "model/localdatabase.h"
 #include "ui/carousel.h"

@@ -4,8 +4,8 @@
 
 #include "tests/immutable.h"
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "model/localdatabase.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/elements.h"

@@ -2,8 +2,8 @@
 // the real window: when the pop-up opens and closes, what it lists, how its
 // blocks are laid out, and how the captions follow a light or dark backdrop.
 
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "tests/ui/windowfixture.h"
 #include "model/localdatabase.h"
 #include "ui/details.h"

@@ -1,9 +1,9 @@
 // The disc selection box: its layout rules, and the keys through the real
 // window with a title of many discs.
 
-#include "app/config.h"
-#include "app/tform1.h"
-#include "play/discselection.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
+#include "ui/play/discselection.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/elements.h"
 #include "ui/messages.h"

@@ -6,9 +6,9 @@
 // a fan art is missing.
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
-#include "play/playscreen.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
+#include "ui/play/playscreen.h"
 #include "tests/ui/windowfixture.h"
 #include "model/localdatabase.h"
 #include "ui/elements.h"

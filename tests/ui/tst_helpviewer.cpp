@@ -5,9 +5,9 @@
 // scrolling, following links and coming back, closing, missing pages and
 // links, and the web browser key with stand-in openers.
 
-#include "app/statedump.h"
-#include "app/tform1.h"
-#include "settings/settingsscreen.h"
+#include "ui/app/statedump.h"
+#include "ui/app/tform1.h"
+#include "ui/settings/settingsscreen.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/elements.h"
 #include "ui/helpviewer.h"

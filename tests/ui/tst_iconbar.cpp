@@ -2,8 +2,8 @@
 // with and without titles and folders, their pictures, brightness and the
 // clock, the backdrop, and Enter on the icons (a sync over a generated tree).
 
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "tests/ui/windowfixture.h"
 #include "model/localdatabase.h"
 #include "tools/mmtreegen.h"

@@ -4,11 +4,11 @@
 // reports and pictures of a menu.
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/scriptdriver.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/scriptdriver.h"
+#include "ui/app/tform1.h"
 #include "tests/ui/windowfixture.h"
-#include "platform/power.h"
+#include "ui/platform/power.h"
 #include "ui/menus.h"
 #include "ui/messages.h"
 #include "ui/scene.h"

@@ -2,10 +2,10 @@
 // that writes the arguments it gets, so each test sees the command line the
 // player would receive, the labels of each step, and the screen restored.
 
-#include "app/config.h"
-#include "app/tform1.h"
-#include "play/discselection.h"
-#include "play/playscreen.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
+#include "ui/play/discselection.h"
+#include "ui/play/playscreen.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/elements.h"
 #include "ui/messages.h"

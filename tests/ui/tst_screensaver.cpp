@@ -2,8 +2,8 @@
 // the cross-fade order, caption colours, the title draw and the key that
 // ends it.
 
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/clock.h"
 #include "ui/messages.h"

@@ -2,9 +2,9 @@
 // into the boxes with real key events, and the two ways out.
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/statedump.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/statedump.h"
+#include "ui/app/tform1.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/messages.h"
 #include "ui/scene.h"

@@ -7,9 +7,9 @@
 // and the person grid from the fan-art view's cast + crew page.
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
-#include "play/playscreen.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
+#include "ui/play/playscreen.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/carousel.h"
 #include "ui/elements.h"
@@ -17,7 +17,7 @@
 #include "ui/messages.h"
 #include "ui/scene.h"
 #include "ui/titlegrid.h"
-#include "ui/viewlist.h"
+#include "model/viewlist.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // commands through the real window, display re-fit, single instance and the
 // script driver's output.
 
-#include "app/config.h"
-#include "app/scriptdriver.h"
-#include "app/statedump.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/scriptdriver.h"
+#include "ui/app/statedump.h"
+#include "ui/app/tform1.h"
 #include "tests/ui/windowfixture.h"
 #include "model/localdatabase.h"
 #include "ui/elements.h"

@@ -4,8 +4,8 @@
 // (database load, automatic sync) is over.
 
 #include "app/collection.h"
-#include "app/config.h"
-#include "app/tform1.h"
+#include "model/config.h"
+#include "ui/app/tform1.h"
 #include "model/localdatabase.h"
 #include "ui/scene.h"
 
