@@ -1,5 +1,6 @@
 #include "app/collection.h"
 
+#include "base/async.h"
 #include "sync/artcache.h"
 #include "platform/filesystem.h"
 #include "platform/paths.h"
@@ -87,26 +88,53 @@ void applyMarkerJournal(const QString &appPath)
     QFile::remove(path);
 }
 
+// The label callbacks of the load and the sync, each change handed on as
+// one JobProgress value (from the job thread: the signal it feeds is queued).
+LoadProgress ForwardedLoadProgress(const JobProgressSink &sink)
+{
+    LoadProgress p;
+    p.processing = [sink](const QString &t) { sink({JobProgress::Label::Heading, t}); };
+    p.status = [sink](const QString &t) { sink({JobProgress::Label::Status, t}); };
+    p.titleNumber = [sink](int n) { sink({JobProgress::Label::TitleNumber, QString::number(n)}); };
+    p.totalTitles = [sink](const QString &t) { sink({JobProgress::Label::TotalTitles, t}); };
+    return p;
+}
+
+SyncProgress ForwardedSyncProgress(const JobProgressSink &sink)
+{
+    SyncProgress p;
+    p.processing = [sink](const QString &t) { sink({JobProgress::Label::Heading, t}); };
+    p.status = [sink](const QString &t) { sink({JobProgress::Label::Status, t}); };
+    p.titleNum = [sink](const QString &t) { sink({JobProgress::Label::TitleNumber, t}); };
+    p.totalTitles = [sink](const QString &t) { sink({JobProgress::Label::TotalTitles, t}); };
+    return p;
+}
+
 } // namespace
 
-// Marks the object busy for the length of one job; jobs never nest.
+// Marks the object busy for the length of one job on the caller's thread;
+// jobs never nest.
 class Collection::JobGuard
 {
 public:
-    JobGuard(Collection &owner, Job job) : m_owner(owner)
-    {
-        m_owner.m_job = job;
-        emit m_owner.busyChanged(true);
-    }
-    ~JobGuard()
-    {
-        m_owner.m_job = Job::None;
-        emit m_owner.busyChanged(false);
-    }
+    JobGuard(Collection &owner, Job job) : m_owner(owner) { m_owner.beginJob(job); }
+    ~JobGuard() { m_owner.endJob(); }
 
 private:
     Collection &m_owner;
 };
+
+void Collection::beginJob(Job job)
+{
+    m_job = job;
+    emit busyChanged(true);
+}
+
+void Collection::endJob()
+{
+    m_job = Job::None;
+    emit busyChanged(false);
+}
 
 Collection::Collection(const QString &appPath, const QString &progVersion, QObject *parent)
     : QObject(parent),
@@ -114,6 +142,8 @@ Collection::Collection(const QString &appPath, const QString &progVersion, QObje
       m_progVersion(progVersion),
       m_writer(std::make_unique<LocalDatabaseWriter>())
 {
+    m_jobThread.setMaxThreadCount(1);
+    m_jobThread.setObjectName(u"Cinevue collection job"_qs);
     // The writer reports from its own thread; the signal is passed on to
     // the thread that owns this object.
     connect(m_writer.get(), &LocalDatabaseWriter::writeFailed, this, &Collection::storeFailed,
@@ -122,8 +152,15 @@ Collection::Collection(const QString &appPath, const QString &progVersion, QObje
 
 Collection::~Collection()
 {
+    // A job still running uses the writer and the art cache; it ends first.
+    waitForJob();
     // Finishes what was requested before the collection goes.
     m_writer.reset();
+}
+
+void Collection::waitForJob()
+{
+    m_jobThread.waitForDone();
 }
 
 const ViewListIndex &Collection::viewIndex()
@@ -154,13 +191,14 @@ void Collection::setTitles(const tTitles &titles, bool trusted)
     emit changed();
 }
 
-LoadResult Collection::load(bool autoScan, const QString &lastMountedFile, const LoadProgress &progress)
+LoadResult Collection::loadJob(const QString &appPath, const QString &progVersion, bool autoScan,
+                               const QString &lastMountedFile, const LoadProgress &progress)
 {
-    if (isBusy())
-        return {};
-    JobGuard guard(*this, Job::Loading);
-    LoadResult result = LoadLocalDatabase(m_appPath, m_progVersion, autoScan, lastMountedFile,
-                                          QDateTime::currentDateTime(), progress);
+    return LoadLocalDatabase(appPath, progVersion, autoScan, lastMountedFile, QDateTime::currentDateTime(), progress);
+}
+
+void Collection::takeLoaded(LoadResult &result)
+{
     if (result.status == LoadResult::Loaded) {
         m_titles = std::move(result.titles);
         result.titles = {};
@@ -171,37 +209,109 @@ LoadResult Collection::load(bool autoScan, const QString &lastMountedFile, const
         // collection; the next sync reads every folder again.
         m_trusted = false;
     }
+}
+
+LoadResult Collection::load(bool autoScan, const QString &lastMountedFile, const LoadProgress &progress)
+{
+    if (isBusy())
+        return {};
+    JobGuard guard(*this, Job::Loading);
+    LoadResult result = loadJob(m_appPath, m_progVersion, autoScan, lastMountedFile, progress);
+    takeLoaded(result);
     return result;
 }
 
-Collection::SyncOutcome Collection::sync(tSettings &settings, const SyncProgress &progress)
+bool Collection::startLoad(bool autoScan, const QString &lastMountedFile)
+{
+    if (isBusy())
+        return false;
+    beginJob(Job::Loading);
+    LoadProgress progress = ForwardedLoadProgress([this](const JobProgress &change) { emit this->progress(change); });
+    m_runningJob = AsyncRun(
+        this,
+        [appPath = m_appPath, version = m_progVersion, autoScan, lastMountedFile, progress] {
+            return loadJob(appPath, version, autoScan, lastMountedFile, progress);
+        },
+        [this](LoadResult result) {
+            takeLoaded(result);
+            endJob();
+            emit loaded(result);
+        },
+        &m_jobThread);
+    return true;
+}
+
+Collection::SyncOutcome Collection::syncJob(tTitles &titles, bool trusted, tSettings &settings,
+                                            const SyncProgress &progress)
 {
     SyncOutcome outcome;
-    if (isBusy())
-        return outcome;
-    JobGuard guard(*this, Job::Syncing);
     outcome.ran = true;
-
     SyncRunOptions options;
     options.appPath = m_appPath;
     options.progVersion = m_progVersion;
     options.lastMountedFile = LastMountedFile();
     options.databaseWriter = m_writer.get();
     options.artCache = &artCache();
-    if (!m_trusted) {
+    if (!trusted) {
         outcome.untrustedReason = QFile::exists(DatabaseFilePath(m_appPath))
                                       ? u"the local database \"CinevueDB.xml\" was not loaded"_qs
                                       : u"the local database \"CinevueDB.xml\" is missing"_qs;
         options.distrustSnapshot = outcome.untrustedReason;
     }
     applyMarkerJournal(m_appPath);
-    outcome.run = ::SyncFolders(m_titles, settings, options, progress);
+    outcome.run = ::SyncFolders(titles, settings, options, progress);
     outcome.storeError = outcome.run.storeError;
+    return outcome;
+}
+
+Collection::SyncOutcome Collection::sync(tSettings &settings, const SyncProgress &progress)
+{
+    if (isBusy())
+        return {};
+    JobGuard guard(*this, Job::Syncing);
+    SyncOutcome outcome = syncJob(m_titles, m_trusted, settings, progress);
     // With LocalDB off nothing was stored, so nothing on disk describes
     // these titles either.
     m_trusted = settings.LocalDB && outcome.storeError.isEmpty();
     emit changed();
     return outcome;
+}
+
+bool Collection::startSync(const tSettings &settings)
+{
+    if (isBusy())
+        return false;
+    beginJob(Job::Syncing);
+    // The art cache and the writer live as long as this object, which waits
+    // for the job before it goes.
+    artCache();
+    const SyncProgress progress = ForwardedSyncProgress([this](const JobProgress &change) { emit this->progress(change); });
+    struct Synced {
+        tTitles titles;
+        SyncOutcome outcome;
+        bool localDB = false;
+    };
+    m_runningJob = AsyncRun(
+        this,
+        [this, titles = m_titles, trusted = m_trusted, settings, progress] {
+            // The run's own copies: the collection in front stays as it is
+            // until the new one is swapped in.
+            Synced done;
+            done.titles = titles;
+            tSettings own = settings;
+            done.outcome = syncJob(done.titles, trusted, own, progress);
+            done.localDB = own.LocalDB;
+            return done;
+        },
+        [this](Synced done) {
+            m_titles = std::move(done.titles);
+            m_trusted = done.localDB && done.outcome.storeError.isEmpty();
+            emit changed();
+            endJob();
+            emit synced(done.outcome);
+        },
+        &m_jobThread);
+    return true;
 }
 
 MarkerResult Collection::toggle(qint32 titleIndex, MarkerResult (*toggleMarker)(tTitle &))

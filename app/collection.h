@@ -13,10 +13,15 @@
 // safely on disk; a failed database write removes the snapshot instead, so
 // that the next run reads every folder again.
 //
-// Long jobs (load, sync) run on the caller's thread and report progress
-// through callbacks that may let the event loop run. While one runs, isBusy()
-// is true and a second job or a marker toggle is refused.
+// Long jobs (load, sync) run either on the caller's thread (load(), sync():
+// cinevue-sync and tests) or on the collection's job thread (startLoad(),
+// startSync(): the window). A job on the job thread works on its own copy of
+// what it reads and reports progress as queued JobProgress values; when it
+// ends, its collection is swapped in on this object's thread and loaded() or
+// synced() follows. While a job runs, isBusy() is true and a second job or a
+// marker toggle is refused.
 
+#include "base/jobprogress.h"
 #include "model/settings.h"
 #include "model/localdatabase.h"
 #include "model/markers.h"
@@ -24,10 +29,12 @@
 #include "sync/syncrun.h"
 #include "model/viewlist.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QThreadPool>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class ArtCache;
@@ -68,6 +75,18 @@ public:
     // snapshot. `settings.Folders[k].Done` shows the scan's progress.
     SyncOutcome sync(tSettings &settings, const SyncProgress &progress = {});
 
+    // The same two jobs on the job thread. False (and nothing started) while
+    // another job runs. Progress arrives as progress() signals in the order
+    // the job makes it; then the new collection is in place and loaded() or
+    // synced() is emitted, on this object's thread.
+    bool startLoad(bool autoScan, const QString &lastMountedFile);
+    bool startSync(const tSettings &settings);
+    // Waits until no job runs (the exit path). A job that is cut short by
+    // the end of the program leaves the database and the snapshot as a run
+    // killed at that point does: the old pair, or the new database with the
+    // old snapshot (whose next sync reads the changes again).
+    void waitForJob();
+
     // Marker toggles of one title; the database is stored at once.
     MarkerResult toggleWatched(qint32 titleIndex);
     MarkerResult toggleWatchList(qint32 titleIndex);
@@ -89,6 +108,10 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // One change of the processing labels of the job running on the job thread.
+    void progress(const JobProgress &change);
+    void loaded(const LoadResult &result);
+    void synced(const Collection::SyncOutcome &outcome);
     // A background write failed: `error` names the file and the reason.
     void storeFailed(const QString &error);
     // The titles were replaced or changed.
@@ -96,6 +119,13 @@ signals:
 
 private:
     class JobGuard;
+    void beginJob(Job job);
+    void endJob();
+    // The job itself, on whatever thread runs it.
+    static LoadResult loadJob(const QString &appPath, const QString &progVersion, bool autoScan,
+                              const QString &lastMountedFile, const LoadProgress &progress);
+    SyncOutcome syncJob(tTitles &titles, bool trusted, tSettings &settings, const SyncProgress &progress);
+    void takeLoaded(LoadResult &result);
     MarkerResult toggle(qint32 titleIndex, MarkerResult (*toggle)(tTitle &));
 
     QString m_appPath;
@@ -107,4 +137,10 @@ private:
     Job m_job = Job::None;
     std::unique_ptr<LocalDatabaseWriter> m_writer;
     std::unique_ptr<ArtCache> m_artCache; // outlives a run: its scan may still be going
+    // One job at a time, on a thread of its own (the shared pool stays free
+    // for cover composition).
+    QThreadPool m_jobThread;
+    QFuture<void> m_runningJob;
 };
+Q_DECLARE_METATYPE(Collection::SyncOutcome)
+Q_DECLARE_METATYPE(LoadResult)

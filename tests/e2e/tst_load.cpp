@@ -261,6 +261,7 @@ private slots:
         // The next sync reads the markers back from the folders.
         QVERIFY(QFile::remove(form.SmartSyncFile)); // a full refresh: every title re-read
         form.SyncFolders();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 600000);
         form.collection().waitForStored();
         verifyToggled(u"after the sync"_qs);
         verifyAllAgree(form, u"after the sync"_qs);

@@ -167,11 +167,13 @@ private slots:
         TForm1 form;
         showAndWait(form);
         form.SyncFolders();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
         QCOMPARE(form.Titles.Title.size(), 1);
 
         QVERIFY(QDir().rename(folder, folder + u"-away"_qs));
         QVERIFY(QDir().mkpath(folder));
         form.SyncFolders();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
         QCOMPARE(form.Titles.Title.size(), 1);
         QVERIFY(form.label(u"LabelProcessingStatus"_qs)->isShown());
         QVERIFY2(form.label(u"LabelProcessingStatus"_qs)->text().contains(folder),

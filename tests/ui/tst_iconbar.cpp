@@ -447,6 +447,7 @@ void TestIconBar::syncIconRunsSync()
     QTest::keyClick(&form, Qt::Key_Right);
     QCOMPARE(form.IconIndex, 1);
     QTest::keyClick(&form, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
 
     QVERIFY(!form.Titles.Title.isEmpty());
     QVERIFY(form.HasTitles);
@@ -541,6 +542,7 @@ void TestIconBar::jobsShowOnThePlainBackdrop()
         QTest::keyClick(&form, Qt::Key_Right);
         QCOMPARE(form.IconIndex, 1);
         QTest::keyClick(&form, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
     }
     QCOMPARE(atEnd, (QStringList{u"PngMainBackground"_qs, heading}));
 

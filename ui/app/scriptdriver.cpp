@@ -1,5 +1,7 @@
 #include "ui/app/scriptdriver.h"
 
+#include "app/collection.h"
+
 #include "ui/app/statedump.h"
 #include "ui/app/tform1.h"
 #include "ui/app/updatecheck.h"
@@ -145,7 +147,8 @@ void WaitUntilIdle(TForm1 &form, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     QCoreApplication::processEvents();
-    while ((!form.isStartupFinished() || Element::runningFades() > 0 || form.updateCheck().isRunning())
+    while ((!form.isStartupFinished() || form.collection().isBusy() || Element::runningFades() > 0
+            || form.updateCheck().isRunning())
            && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();

@@ -37,7 +37,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
 #include <QGuiApplication>
@@ -129,6 +128,12 @@ TForm1::TForm1(QWidget *parent)
     TimerClock.start();
     TimerCheckForUpdates.start();
     connect(m_collection.get(), &Collection::storeFailed, this, &TForm1::showStoreFailure);
+    connect(m_collection.get(), &Collection::progress, this, &TForm1::showJobProgress);
+    m_progressFrame.setSingleShot(true);
+    m_progressFrame.setInterval(16);
+    connect(&m_progressFrame, &QTimer::timeout, this, &TForm1::showPendingProgress);
+    connect(m_collection.get(), &Collection::loaded, this, &TForm1::loadEnded);
+    connect(m_collection.get(), &Collection::synced, this, &TForm1::syncEnded);
     connect(m_collection.get(), &Collection::changed, this, [this] {
         for (const std::unique_ptr<ScreenComponent> &screen : m_screens)
             screen->collectionChanged();
@@ -222,16 +227,29 @@ void TForm1::FormCreate()
 void TForm1::FormShow()
 {
     HookWndProc();
-    while (!FormCreated)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // FormCreate ran to its end in the constructor; FormCreated is set.
+    m_startupStep = AnotherInstance ? StartupStep::Finish : StartupStep::Load;
+    advanceStartup();
+}
 
-    if (!AnotherInstance) {
+// The steps of FormShow: the database load and the automatic sync run as
+// jobs, and each step goes on when the job before it has ended.
+void TForm1::advanceStartup()
+{
+    if (m_startupStep == StartupStep::Load) {
+        m_startupStep = StartupStep::Sync;
         // The database is looked for by bare name: the working directory is AppPath.
-        if (Settings.LocalDB && QFile::exists(QString::fromUtf16(kDatabaseFileName)))
-            LoadLocalDB();
-        if (Settings.AutoScan && !Settings.Folders.isEmpty())
-            SyncFolders();
+        if (Settings.LocalDB && QFile::exists(QString::fromUtf16(kDatabaseFileName)) && startLoad())
+            return;
     }
+    if (m_startupStep == StartupStep::Sync) {
+        m_startupStep = StartupStep::Finish;
+        if (Settings.AutoScan && !Settings.Folders.isEmpty() && startSync())
+            return;
+    }
+    if (m_startupStep != StartupStep::Finish)
+        return;
+    m_startupStep = StartupStep::Done;
     if (!Settings.FanArtBackground.isEmpty()) {
         for (qsizetype i = 0; i < Titles.Title.size(); ++i) {
             if (Titles.Title.at(i).Title == Settings.FanArtBackground) {
@@ -250,10 +268,12 @@ void TForm1::FormShow()
 
 void TForm1::FormDestroy()
 {
+    // A load or a sync still running ends first (its continuation is
+    // dropped with the window); then the report over the titles shown.
+    m_collection->waitForJob();
     OutofSyncTitlesReport();
     // Writes still queued must reach the disk before the process ends.
     m_collection->waitForStored();
-    WaitForDatabaseWriter();
     DestroyHandle();
     // An installed update starts the new program only now: with the database
     // stored and this instance no longer answering later starts, the new one
@@ -439,31 +459,67 @@ void TForm1::startFormShow()
 
 void TForm1::LoadLocalDB()
 {
+    startLoad();
+}
+
+bool TForm1::startLoad()
+{
     if (m_collection->isBusy())
-        return;
-    // The event loop runs while the file is read; until the titles are in
-    // place keys have only their common effects (no sync, no toggle).
-    const tScreenMode modeBefore = ScreenMode;
+        return false;
+    // Until the titles are in place keys have only their common effects
+    // (no sync, no toggle); the screen goes on painting meanwhile.
+    m_modeBeforeJob = ScreenMode;
     ScreenMode = smSyncing;
     m_iconBar->setJobRunning(true);
-    LoadProgress progress;
-    progress.processing = [this](const QString &text) { ShowProcessing(text, label(u"LabelProcessingStatus"_qs)->text()); };
-    // The status shows every title's name; letting the screen repaint for
-    // each of them would make a large collection load for minutes.
-    QElapsedTimer sincePaint;
-    sincePaint.start();
-    progress.status = [this, &sincePaint](const QString &text) {
-        label(u"LabelProcessingStatus"_qs)->setText(text);
-        if (sincePaint.elapsed() >= 100) {
-            QCoreApplication::processEvents();
-            sincePaint.restart();
-        }
-    };
-    progress.titleNumber = [this](int n) { label(u"LabelTitleNum"_qs)->setText(QString::number(n)); };
-    progress.totalTitles = [this](const QString &text) { label(u"LabelTotalTitles"_qs)->setText(text); };
+    return m_collection->startLoad(Settings.AutoScan, LastMountedFile());
+}
 
-    LoadResult result = m_collection->load(Settings.AutoScan, LastMountedFile(), progress);
-    ScreenMode = modeBefore;
+void TForm1::showJobProgress(const JobProgress &change)
+{
+    switch (change.label) {
+    case JobProgress::Label::Status:
+    case JobProgress::Label::TitleNumber:
+    case JobProgress::Label::TotalTitles:
+        // A sync names every title it reads, thousands a second; the labels
+        // take the newest text once a frame, which is all the screen can show.
+        m_pendingProgress.insert(int(change.label), change.text);
+        if (!m_progressFrame.isActive())
+            m_progressFrame.start();
+        return;
+    case JobProgress::Label::Heading:
+        showPendingProgress();
+        // A load shows its heading over whatever status is there; a sync
+        // has shown both labels already.
+        if (m_collection->job() == Collection::Job::Loading)
+            ShowProcessing(change.text, label(u"LabelProcessingStatus"_qs)->text());
+        else
+            label(u"LabelProcessing"_qs)->setText(change.text);
+        return;
+    case JobProgress::Label::Message:
+        showPendingProgress();
+        messages::ShowMessage(change.text, this);
+        return;
+    }
+}
+
+void TForm1::showPendingProgress()
+{
+    m_progressFrame.stop();
+    const auto show = [this](JobProgress::Label which, const QString &name) {
+        const auto it = m_pendingProgress.constFind(int(which));
+        if (it != m_pendingProgress.constEnd())
+            label(name)->setText(*it);
+    };
+    show(JobProgress::Label::Status, u"LabelProcessingStatus"_qs);
+    show(JobProgress::Label::TitleNumber, u"LabelTitleNum"_qs);
+    show(JobProgress::Label::TotalTitles, u"LabelTotalTitles"_qs);
+    m_pendingProgress.clear();
+}
+
+void TForm1::loadEnded(const LoadResult &result)
+{
+    showPendingProgress();
+    ScreenMode = m_modeBeforeJob;
     m_iconBar->setJobRunning(false);
     switch (result.status) {
     case LoadResult::Loaded:
@@ -484,12 +540,18 @@ void TForm1::LoadLocalDB()
         messages::ShowError(result.error, this);
         break;
     }
+    advanceStartup();
 }
 
 void TForm1::SyncFolders()
 {
+    startSync();
+}
+
+bool TForm1::startSync()
+{
     if (m_collection->isBusy())
-        return;
+        return false;
     // Keys have only their common effects while the run works.
     TimerSlideShow.stop();
     ScreenMode = smSyncing;
@@ -501,27 +563,13 @@ void TForm1::SyncFolders()
     ShowProcessing(SyncingTitlesHeading(Settings.Debug, Settings.PerfMon), u"Building Directory List:"_qs);
     label(u"LabelTitleNum"_qs)->setText(u"0"_qs);
     m_iconBar->setJobRunning(true);
+    return m_collection->startSync(Settings);
+}
 
-    SyncProgress progress;
-    progress.processing = [this](const QString &text) { label(u"LabelProcessing"_qs)->setText(text); };
-    progress.status = [this](const QString &text) { label(u"LabelProcessingStatus"_qs)->setText(text); };
-    progress.titleNum = [this](const QString &text) { label(u"LabelTitleNum"_qs)->setText(text); };
-    progress.totalTitles = [this](const QString &text) { label(u"LabelTotalTitles"_qs)->setText(text); };
-    // The run calls this after every title. Keys and the clock need the loop
-    // about once a frame; letting it repaint the labels for every title
-    // would make the window's sync many times slower than the run itself.
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    progress.processEvents = [&sinceEvents] {
-        if (sinceEvents.elapsed() < 10)
-            return;
-        QCoreApplication::processEvents();
-        sinceEvents.restart();
-    };
-    const Collection::SyncOutcome outcome = m_collection->sync(Settings, progress);
+void TForm1::syncEnded(const Collection::SyncOutcome &outcome)
+{
+    showPendingProgress();
     m_iconBar->setJobRunning(false);
-    if (!outcome.ran)
-        return;
     // A failed database write is reported once, by showStoreFailure().
     QStringList fileErrors = outcome.run.fileErrors;
     fileErrors.removeAll(outcome.storeError);
@@ -540,6 +588,7 @@ void TForm1::SyncFolders()
         TimerSlideShow.setInterval(TimerSettingsOf(Settings).slideShowIntervalMs);
         TimerSlideShow.start();
     }
+    advanceStartup();
 }
 
 void TForm1::showStoreFailure(const QString &error)
@@ -574,7 +623,6 @@ void TForm1::SortItems()
     }
     LoadCoverArt(FocusIndex);
     UpdateIcons();
-    QCoreApplication::processEvents();
 }
 
 void TForm1::UpdateDetails()

@@ -3,6 +3,8 @@
 // view list, screen mode, the surface and its elements, the timers) and its
 // operations are short: each one hands the work to the component that owns it.
 
+#include "app/collection.h"
+#include "base/jobprogress.h"
 #include "model/settings.h"
 #include "model/titles.h"
 #include "ui/keydispatcher.h"
@@ -10,6 +12,7 @@
 #include "ui/screenmode.h"
 #include "model/viewlist.h"
 
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
 
@@ -193,6 +196,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The jobs of the collection owner, started here and ended in its signals.
+    bool startLoad();
+    bool startSync();
+    void showJobProgress(const JobProgress &change);
+    void showPendingProgress();
+    QHash<int, QString> m_pendingProgress; // label texts waiting for the next frame
+    QTimer m_progressFrame;
+    void loadEnded(const LoadResult &result);
+    void syncEnded(const Collection::SyncOutcome &outcome);
+    void advanceStartup();
+    enum class StartupStep { Load, Sync, Finish, Done };
+    StartupStep m_startupStep = StartupStep::Done;
+    tScreenMode m_modeBeforeJob = smIconBar;
+
     void applyTimerSettings(const tTimerSettings &t);
     // A database write failed: the collection stays in memory; the user is
     // told which file and why.
