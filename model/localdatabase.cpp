@@ -446,33 +446,70 @@ bool WriteDatabaseFile(const QString &path, const tTitles &titles, const QString
 
 // ---------------------------------------------------------------- writer thread
 
-LocalDatabaseWriter::LocalDatabaseWriter(QObject *parent) : QObject(parent)
+namespace {
+
+// Appends one failure to <appPath>/Logs/DatabaseErrors.txt: earlier failures
+// stay readable.
+void logWriteFailure(const QString &appPath, const QString &error)
 {
-    m_thread.reset(QThread::create([this] { run(); }));
+    qWarning("%s", qUtf8Printable(error));
+    const QString logDir = LogsPath(appPath);
+    QDir().mkpath(logDir);
+    QFile log(QDir(logDir).filePath(u"DatabaseErrors.txt"_s));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        log.write(QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s).toUtf8());
+        log.write("  ");
+        log.write(error.toUtf8());
+        log.write("\n");
+    }
+}
+
+} // namespace
+
+// Lives on the writer's thread; each queued call writes what is waiting.
+class LocalDatabaseWriter::Worker : public QObject
+{
+public:
+    explicit Worker(LocalDatabaseWriter &owner) : m_owner(owner) {}
+    void writePending() { m_owner.writePending(); }
+
+private:
+    LocalDatabaseWriter &m_owner;
+};
+
+LocalDatabaseWriter::LocalDatabaseWriter(QObject *parent)
+    : QObject(parent), m_thread(std::make_unique<QThread>())
+{
     m_thread->setObjectName(u"UpdateLocalDB"_s);
+    m_worker = new Worker(*this);
+    m_worker->moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
 }
 
 LocalDatabaseWriter::~LocalDatabaseWriter()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
+    // A quit ends the thread's loop without the calls still queued to it;
+    // what was requested is written first.
+    waitForIdle();
+    m_thread->quit();
     m_thread->wait();
 }
 
 quint64 LocalDatabaseWriter::request(const tTitles &titles, const QString &appPath, const QString &progVersion)
 {
     quint64 ticket = 0;
+    bool post = false;
     {
         std::lock_guard lock(m_mutex);
         m_pending = Request{titles, appPath, progVersion};
         ticket = ++m_lastTicket;
         m_pendingTicket = ticket;
+        post = !m_queued;
+        m_queued = true;
     }
-    m_wake.notify_all();
+    if (post)
+        QMetaObject::invokeMethod(m_worker, &Worker::writePending, Qt::QueuedConnection);
     return ticket;
 }
 
@@ -495,45 +532,33 @@ QString LocalDatabaseWriter::waitFor(quint64 ticket, const std::function<void()>
 void LocalDatabaseWriter::waitForIdle()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_pending && !m_busy; });
+    m_idle.wait(lock, [this] { return !m_queued; });
 }
 
-void LocalDatabaseWriter::run()
+void LocalDatabaseWriter::writePending()
 {
+    // A request that arrives while a write runs replaces the one waiting and
+    // is written next, in this same call: the newest state is written last.
     for (;;) {
         std::optional<Request> job;
         quint64 ticket = 0;
         {
-            std::unique_lock lock(m_mutex);
-            // Pending work is finished before a stop, so nothing requested is lost.
-            m_wake.wait(lock, [this] { return m_pending || m_stopping; });
-            if (!m_pending)
+            std::lock_guard lock(m_mutex);
+            if (!m_pending) {
+                m_queued = false;
+                m_idle.notify_all();
                 return;
+            }
             job.swap(m_pending);
             ticket = m_pendingTicket;
-            m_busy = true;
         }
-
         QString error;
         const bool ok = WriteDatabaseFile(DatabaseFilePath(job->appPath), job->titles, job->progVersion, &error);
-        if (!ok) {
-            qWarning("%s", qUtf8Printable(error));
-            const QString logDir = LogsPath(job->appPath);
-            QDir().mkpath(logDir);
-            // An append-only error log: earlier failures stay readable.
-            QFile log(QDir(logDir).filePath(u"DatabaseErrors.txt"_s));
-            if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-                log.write(QDateTime::currentDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s).toUtf8());
-                log.write("  ");
-                log.write(error.toUtf8());
-                log.write("\n");
-            }
-        }
-        job.reset(); // drop the collection copy before reporting idle
-
+        if (!ok)
+            logWriteFailure(job->appPath, error);
+        job.reset(); // drop the collection copy before reporting
         {
             std::lock_guard lock(m_mutex);
-            m_busy = false;
             m_doneTicket = ticket;
             m_lastError = error;
         }
@@ -543,49 +568,6 @@ void LocalDatabaseWriter::run()
         else
             emit writeFailed(error);
     }
-}
-
-namespace {
-std::mutex g_sharedWriterMutex;
-LocalDatabaseWriter *g_sharedWriter = nullptr;
-
-void destroySharedWriter()
-{
-    LocalDatabaseWriter *writer = nullptr;
-    {
-        std::lock_guard lock(g_sharedWriterMutex);
-        std::swap(writer, g_sharedWriter);
-    }
-    delete writer; // finishes pending writes
-}
-} // namespace
-
-LocalDatabaseWriter &DatabaseWriter()
-{
-    std::lock_guard lock(g_sharedWriterMutex);
-    if (!g_sharedWriter) {
-        g_sharedWriter = new LocalDatabaseWriter;
-        // Stopped while the application object still exists, so that the
-        // exit path finishes the last write before anything is torn down.
-        qAddPostRoutine(destroySharedWriter);
-    }
-    return *g_sharedWriter;
-}
-
-void UpdateLocalDB(const tTitles &titles, const QString &appPath, const QString &progVersion)
-{
-    DatabaseWriter().request(titles, appPath, progVersion);
-}
-
-void WaitForDatabaseWriter()
-{
-    LocalDatabaseWriter *writer = nullptr;
-    {
-        std::lock_guard lock(g_sharedWriterMutex);
-        writer = g_sharedWriter;
-    }
-    if (writer)
-        writer->waitForIdle();
 }
 
 // ================================================================ reader

@@ -3,10 +3,11 @@
 //
 // Writing: WriteDatabaseFile() serialises a collection synchronously and
 // replaces the file atomically (a complete new file or the old one, never a
-// half-written one). LocalDatabaseWriter (and the process-wide UpdateLocalDB())
-// does the same on one background thread: requests are served one at a time,
-// and a request that arrives while another is still waiting replaces it, so the
-// newest collection state always wins and writers never interleave.
+// half-written one). LocalDatabaseWriter does the same on its own thread
+// (named UpdateLocalDB), one per owner of a collection: requests are queued to
+// it and served one at a time, and a request that arrives while another is
+// still waiting replaces it, so the newest collection state always wins and
+// writers never interleave.
 //
 // Reading: LoadLocalDatabase() rebuilds a collection from the file, with the
 // version gate and the derived New/InDrive flags. It reads the file in pieces,
@@ -49,9 +50,10 @@ QString DatabaseFilePath(const QString &appPath);
 bool WriteDatabaseFile(const QString &path, const tTitles &titles, const QString &progVersion,
                        QString *error = nullptr);
 
-// The database writer thread. Each request carries its own copy of the
-// collection (cheap: the containers are implicitly shared), taken by the
-// caller's thread when request() is called, so later edits never reach a write.
+// The database writer: a worker on a thread of its own. Each request carries
+// its own copy of the collection (cheap: the containers are implicitly
+// shared), taken by the caller's thread when request() is called, so later
+// edits never reach a write.
 //
 // Failures are never swallowed: each one is reported with qWarning, appended
 // as a time-stamped line to <appPath>/Logs/DatabaseErrors.txt, and emitted as
@@ -64,8 +66,9 @@ public:
     // Finishes the pending writes, then stops the thread.
     ~LocalDatabaseWriter() override;
 
-    // Returns a ticket for waitFor(). A request that replaces a waiting one
-    // shares its fate: its ticket is done when the newer state is written.
+    // Queues a write and returns at once with a ticket for waitFor(). A
+    // request that replaces a waiting one shares its fate: its ticket is done
+    // when the newer state is written.
     quint64 request(const tTitles &titles, const QString &appPath, const QString &progVersion);
     // Blocks until no write is running or waiting.
     void waitForIdle();
@@ -79,33 +82,26 @@ signals:
     void writeFinished();
 
 private:
+    class Worker;
     struct Request {
         tTitles titles;
         QString appPath;
         QString progVersion;
     };
-    void run();
+    // On the writer's thread.
+    void writePending();
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::optional<Request> m_pending;
+    bool m_queued = false;        // a write is queued or running
     quint64 m_lastTicket = 0;     // handed out by request()
     quint64 m_pendingTicket = 0;  // the ticket m_pending carries
     quint64 m_doneTicket = 0;     // every ticket up to this one is written (or failed)
     QString m_lastError;          // of the write that finished last
-    bool m_busy = false;
-    bool m_stopping = false;
     std::unique_ptr<QThread> m_thread;
+    Worker *m_worker = nullptr;   // lives on m_thread, deleted with its end
 };
-
-// The process-wide writer, created on first use: what the watched and
-// watch-list toggles and the end of a sync run start.
-void UpdateLocalDB(const tTitles &titles, const QString &appPath, const QString &progVersion);
-// Waits for the process-wide writer's pending writes (exit path, headless sync).
-void WaitForDatabaseWriter();
-// The process-wide writer itself, e.g. to connect to writeFailed().
-LocalDatabaseWriter &DatabaseWriter();
 
 // ---------------------------------------------------------------- reader
 

@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -572,7 +573,11 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     perfLog.add(u" "_qs);
     step.restart();
     if (settings.LocalDB) {
-        LocalDatabaseWriter &writer = options.databaseWriter ? *options.databaseWriter : DatabaseWriter();
+        // Without a writer of the caller's, one of the run's own.
+        std::optional<LocalDatabaseWriter> ownWriter;
+        if (!options.databaseWriter)
+            ownWriter.emplace();
+        LocalDatabaseWriter &writer = options.databaseWriter ? *options.databaseWriter : *ownWriter;
         const quint64 ticket = writer.request(titles, appPath, options.progVersion);
         result.storeError = writer.waitFor(ticket, progress.processEvents);
     }

@@ -35,7 +35,7 @@ struct SyncRunOptions {
     QString appPath;         // program folder, with a trailing separator
     QString progVersion;
     QString lastMountedFile; // the image Virtual CloneDrive mounted last ("ERROR": none)
-    LocalDatabaseWriter *databaseWriter = nullptr; // nullptr: the process-wide writer
+    LocalDatabaseWriter *databaseWriter = nullptr; // nullptr: a writer of the run's own
     ArtCache *artCache = nullptr;                  // nullptr: no cache scan or update
     QDateTime now;                                 // invalid: the current time
     // Non-empty: the previous snapshot does not describe `titles` (their

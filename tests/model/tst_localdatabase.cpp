@@ -747,13 +747,16 @@ private slots:
         QCOMPARE(result.titles.Title.at(0).ID, u"before"_s);
     }
 
-    void sharedWriterFinishesOnWait()
+    // The exit path: a write requested just before its owner goes is written.
+    void writerFinishesItsQueueWhenItGoes()
     {
         tTitles titles;
-        titles.Title = {smallTitle(u"shared"_s)};
-        UpdateLocalDB(titles, m_appPath, kVersion);
-        WaitForDatabaseWriter();
-        QCOMPARE(load(m_appPath).titles.Title.value(0).ID, u"shared"_s);
+        titles.Title = {smallTitle(u"last"_s)};
+        {
+            LocalDatabaseWriter writer;
+            writer.request(titles, m_appPath, kVersion);
+        }
+        QCOMPARE(load(m_appPath).titles.Title.value(0).ID, u"last"_s);
     }
 
     void failedWriteIsReported_data()

@@ -155,7 +155,6 @@ void TestCarousel::init()
 void TestCarousel::cleanup()
 {
     m_form.reset();
-    WaitForDatabaseWriter();
     m_home.reset();
 }
 

@@ -179,7 +179,6 @@ void TestFanArtView::init()
 void TestFanArtView::cleanup()
 {
     m_form.reset();
-    WaitForDatabaseWriter();
     m_home.reset();
 }
 
@@ -874,7 +873,6 @@ void TestFanArtView::actionToggles()
     QVERIFY(slot->picture() != plain);
     QCOMPARE(big->picture(), slot->picture());
     QVERIFY(messages::TakeShown().isEmpty());
-    WaitForDatabaseWriter();
     f.collection().waitForStored();
     QVERIFY(QFile::exists(DatabaseFilePath(f.AppPath)));
 

@@ -187,7 +187,6 @@ void TestTitleGrid::init()
 void TestTitleGrid::cleanup()
 {
     m_form.reset();
-    WaitForDatabaseWriter();
     m_home.reset();
 }
 
