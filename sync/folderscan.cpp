@@ -59,6 +59,11 @@ class Walker
 public:
     Walker(FolderScanState &state, int folder) : m_state(state), m_k(folder), m_debug(state.Options.Debug) {}
 
+    bool cancelled() const
+    {
+        return m_state.Options.Cancel && m_state.Options.Cancel->load(std::memory_order_relaxed);
+    }
+
     // Walks the monitored folder `path`; answers whether it could be listed.
     bool walkRoot(const QString &path, bool *empty)
     {
@@ -133,6 +138,8 @@ private:
     // P ends with the separator; the current entry is the last one of the list.
     void walk(const QString &p, const DirectoryListing &listing)
     {
+        if (cancelled())
+            return;
         qsizetype current;
         {
             QMutexLocker lock(&m_state.ResultsLock);
@@ -402,6 +409,7 @@ ScanResult ScanFolders(const QList<tScannedFolders> &folders, const ScanOptions 
         t->wait();
 
     ScanResult result;
+    result.Cancelled = options.Cancel && options.Cancel->load();
     for (int k = 0; k < folders.size(); ++k) {
         FolderScanInfo info;
         info.Folder = folders[k].Folder;

@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,10 @@ struct ScanOptions {
     std::function<void(const QString &line)> DebugLine;
     // Each performance line of a walk, called under the status lock.
     std::function<void(const QString &line)> PerfLine;
+    // Set by another thread to stop the walks as soon as they can: the scan
+    // then comes back incomplete (ScanResult::Cancelled), and nothing may be
+    // concluded from what it did not reach.
+    const std::atomic_bool *Cancel = nullptr;
     // Stack size of the scan threads in bytes (0: the platform's default).
     // Tests set an impossible size to see a thread that cannot start.
     uint ThreadStackSize = 0;
@@ -58,6 +63,7 @@ struct ListedDirectory {
 using DirectoryListings = QHash<QString, ListedDirectory>;
 
 struct ScanResult {
+    bool Cancelled = false;        // stopped through ScanOptions::Cancel: incomplete
     tDirectories Directories;      // every folder's list, in folder order
     QList<FolderScanInfo> Folders; // indexed like the configured folders
     DirectoryListings Listings;

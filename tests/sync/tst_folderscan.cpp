@@ -266,6 +266,25 @@ private slots:
         QCOMPARE(polls.last(), (QList<bool>{true, true}));
     }
 
+    // A stop asked for ends the walks where they are (here: before the
+    // first folder below the root), and the result says it is incomplete.
+    void cancelledScanStopsAndSaysSo()
+    {
+        QTemporaryDir dir;
+        makeTree(dir.path(), {u"Big/T1/t.mkv"_qs, u"Big/T2/t.mkv"_qs});
+        std::atomic_bool cancel = true;
+        ScanOptions options;
+        options.Cancel = &cancel;
+        const ScanResult scan = ScanFolders({{dir.filePath(u"Big/"_qs), false}}, options);
+        QVERIFY(scan.Cancelled);
+        QCOMPARE(scan.Directories.size(), 1);
+
+        cancel = false;
+        const ScanResult whole = ScanFolders({{dir.filePath(u"Big/"_qs), false}}, options);
+        QVERIFY(!whole.Cancelled);
+        QCOMPARE(whole.Directories.size(), 3);
+    }
+
     void progressText()
     {
         const QList<tScannedFolders> folders{{u"/a/"_qs, false}, {u"/b/"_qs, false}};
