@@ -1,8 +1,10 @@
 // The window while it syncs a 10,000-title tree (see benchsize.h) from an
 // empty collection, with a key arriving every 5 ms as a held remote button
 // sends them: how long a key waits for the event loop (worst and 99th
-// percentile) and how many turns of the loop took longer than 100 ms, which
-// the screen would show as a stalled frame. The tree is the one bench_sync
+// percentile), how many turns of the loop took longer than 33 and 100 ms,
+// which the screen would show as a stalled frame, and how many frames of an
+// animation running meanwhile (one due every 16 ms, the surface rendered for
+// each) came out later than 16.7 ms after they were due. The tree is the one bench_sync
 // writes (/tmp/cinevue-bench-tree), made here when missing. With BENCH_GAPS
 // set, every turn over 40 ms is printed with the labels shown at the time, to
 // find the step that holds the loop.
@@ -16,7 +18,9 @@
 #include "ui/scene.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -86,6 +90,40 @@ int main(int argc, char *argv[])
     quint32 sequence = 0;
     qint64 worstGapNs = 0;
     int longGaps = 0;
+    int gapsOver33 = 0;
+    // The animation: a frame due every 16 ms while the sync runs; each is
+    // the surface rendered at 1080p, late by what the loop held it back.
+    QImage surface(Scene::kWidth, Scene::kHeight, QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer frameClock;
+    frameClock.start();
+    qint64 nextFrameNs = -1;
+    int frames = 0, lateFrames = 0;
+    double worstFrameMs = 0;
+    QTimer animation;
+    animation.setTimerType(Qt::PreciseTimer);
+    animation.setInterval(2);
+    QObject::connect(&animation, &QTimer::timeout, &form, [&] {
+        if (form.collection().job() != Collection::Job::Syncing) {
+            nextFrameNs = -1;
+            return;
+        }
+        const qint64 now = frameClock.nsecsElapsed();
+        if (nextFrameNs < 0)
+            nextFrameNs = now;
+        if (now < nextFrameNs)
+            return;
+        QPainter painter(&surface);
+        form.scene().render(&painter, QRectF(0, 0, Scene::kWidth, Scene::kHeight), form.scene().sceneRect());
+        painter.end();
+        const double ms = double(frameClock.nsecsElapsed() - nextFrameNs) / 1e6;
+        ++frames;
+        worstFrameMs = std::max(worstFrameMs, ms);
+        if (ms > 16.7)
+            ++lateFrames;
+        nextFrameNs += 16'000'000;
+        if (nextFrameNs < frameClock.nsecsElapsed())
+            nextFrameNs = frameClock.nsecsElapsed();
+    });
     qint64 lastTurn = -1;
     QTimer typist;
     typist.setInterval(5);
@@ -99,6 +137,8 @@ int main(int argc, char *argv[])
             worstGapNs = std::max(worstGapNs, now - lastTurn);
             if (now - lastTurn > 100'000'000)
                 ++longGaps;
+            if (now - lastTurn > 33'000'000)
+                ++gapsOver33;
             if (qEnvironmentVariableIsSet("BENCH_GAPS") && now - lastTurn > 40'000'000)
                 std::fprintf(stderr, "gap %.1f ms before: %s | %s\n", double(now - lastTurn) / 1e6,
                              qUtf8Printable(form.label(u"LabelProcessing"_qs)->text()),
@@ -129,7 +169,17 @@ int main(int argc, char *argv[])
     std::printf("BENCH %s: %.1f ms worst, %.1f ms p99, %lld of %u keys delivered, start-up with the sync %lld ms\n",
                 BenchSized("sync_window_key_latency", titles).c_str(), double(l.last()) / 1e6, p99,
                 qlonglong(l.size()), sequence, runMs);
-    std::printf("BENCH %s: %d turns of the event loop over 100 ms, worst %.1f ms (target: none)\n",
-                BenchSized("sync_window_stalls", titles).c_str(), longGaps, double(worstGapNs) / 1e6);
+    std::printf("BENCH %s: %d turns of the event loop over 33 ms, %d over 100 ms, worst %.1f ms (target: none over 33 ms)\n",
+                BenchSized("sync_window_stalls", titles).c_str(), gapsOver33, longGaps, double(worstGapNs) / 1e6);
+
+    // A second full sync, the animation running through it (no keys).
+    QFile::remove(form.SmartSyncFile);
+    animation.start();
+    form.SyncFolders();
+    while (form.collection().isBusy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    animation.stop();
+    std::printf("BENCH %s: %d of %d frames later than 16.7 ms, worst %.1f ms (target 0 on a quiet machine)\n",
+                BenchSized("sync_window_frames_over_16.7ms", titles).c_str(), lateFrames, frames, worstFrameMs);
     return 0;
 }
