@@ -1,6 +1,7 @@
 #pragma once
-// One HTTP(S) GET of the update check, on the calling thread (which needs no
-// running event loop of its own: the call runs one while it waits).
+// One HTTP(S) GET of the update check. The call blocks the calling thread
+// (the check's, which needs no event loop) while the transfer runs on a
+// network thread of its own.
 
 #include "update/updateinfo.h"
 
