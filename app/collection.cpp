@@ -372,11 +372,11 @@ void Collection::waitForStored()
     m_writer->waitForIdle();
 }
 
-QString Collection::writeOutofSyncReport(const ViewFilter &filter)
+Result<> Collection::writeOutofSyncReport(const ViewFilter &filter)
 {
     const ViewListResult view = viewIndex().build(OutofSyncViewFilter(filter));
     QString error;
     if (!WriteOutofSyncTitlesReport(m_appPath, m_titles, view.ViewList, &error))
-        return error;
-    return {};
+        return ResultError(error);
+    return ResultOk;
 }

@@ -22,6 +22,7 @@
 // marker toggle is refused.
 
 #include "base/jobprogress.h"
+#include "base/result.h"
 #include "model/settings.h"
 #include "model/localdatabase.h"
 #include "model/markers.h"
@@ -97,8 +98,8 @@ public:
     void waitForStored();
 
     // The out-of-sync titles report over every title that `filter`'s sort
-    // would show with all filters cleared. Returns the error text, if any.
-    QString writeOutofSyncReport(const ViewFilter &filter);
+    // would show with all filters cleared.
+    Result<> writeOutofSyncReport(const ViewFilter &filter);
 
     LocalDatabaseWriter &writer() { return *m_writer; }
     ArtCache &artCache();

@@ -95,19 +95,13 @@ QString ResolveAppPath()
                           QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
 }
 
-bool MakeWorkingDirectory(const QString &appPath, QString *error)
+Result<> MakeWorkingDirectory(const QString &appPath)
 {
-    if (!QDir().mkpath(appPath)) {
-        if (error)
-            *error = u"Could not create the folder %1"_qs.arg(appPath);
-        return false;
-    }
-    if (!QDir::setCurrent(appPath)) {
-        if (error)
-            *error = u"Could not change to the folder %1"_qs.arg(appPath);
-        return false;
-    }
-    return true;
+    if (!QDir().mkpath(appPath))
+        return ResultError(u"Could not create the folder %1"_qs.arg(appPath));
+    if (!QDir::setCurrent(appPath))
+        return ResultError(u"Could not change to the folder %1"_qs.arg(appPath));
+    return ResultOk;
 }
 
 QString CachePath(const QString &appPath) { return WithTrailingSeparator(appPath) + u"Cache"_qs + kSeparator; }

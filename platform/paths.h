@@ -3,6 +3,8 @@
 // names (written with backslashes, e.g. "VIDEO_TS\fanart.jpg") into paths that
 // can be opened.
 
+#include "base/result.h"
+
 #include <QString>
 
 // The path with the platform's separator for stored relative names: on Linux
@@ -34,7 +36,7 @@ QString ResolveAppPath();
 // Creates `appPath` if needed and makes it the working directory, so that the
 // bare file names the program reads ("Cinevue.cfg", "CinevueDB.xml") resolve
 // there. Returns false with a reason in `error` when either step fails.
-bool MakeWorkingDirectory(const QString &appPath, QString *error = nullptr);
+Result<> MakeWorkingDirectory(const QString &appPath);
 
 // Files and folders below the program folder (`appPath` as ResolveAppPath
 // gives it; a missing trailing separator is added).

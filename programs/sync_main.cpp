@@ -75,11 +75,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString appPath = WithTrailingSeparator(folder);
-    QString error;
-    if (!MakeWorkingDirectory(appPath, &error)) {
-        printErr(u"cinevue-sync: "_qs + error);
+    if (const Result<> made = MakeWorkingDirectory(appPath); !made) {
+        printErr(u"cinevue-sync: "_qs + made.error());
         return 2;
     }
+    QString error;
     QDir().mkpath(LogsPath(appPath));
 
     const QString configPath = appPath + u"Cinevue.cfg"_qs;
@@ -140,9 +140,8 @@ int main(int argc, char **argv)
     QStringList fileErrors = result.fileErrors;
     if (!loadError.isEmpty())
         fileErrors.prepend(loadError);
-    error = collection.writeOutofSyncReport(startViewFilter(settings));
-    if (!error.isEmpty())
-        fileErrors << error;
+    if (const Result<> report = collection.writeOutofSyncReport(startViewFilter(settings)); !report)
+        fileErrors << report.error();
     progress.done();
 
     std::printf("%s\n", qPrintable(u"%1 titles, %2 directories, %3 changed directories imported, %4 discs and %5 titles "

@@ -631,8 +631,8 @@ void OptionMenus::ChooseExit()
 {
     switch (ExitCursor) {
     case 0:
-        if (const std::optional<QString> error = m_power->Reboot()) {
-            messages::ShowError(*error, host().window());
+        if (const Result<> restart = m_power->Reboot(); !restart) {
+            messages::ShowError(restart.error(), host().window());
             return;
         }
         m_power->EndProgram();

@@ -156,9 +156,9 @@ private slots:
         QFile blocker(tmp.filePath(u"file"_qs));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QString error;
-        QVERIFY(!MakeWorkingDirectory(tmp.filePath(u"file/sub"_qs), &error));
-        QVERIFY(error.contains(u"file/sub"_qs));
+        const Result<> made = MakeWorkingDirectory(tmp.filePath(u"file/sub"_qs));
+        QVERIFY(!made);
+        QVERIFY(made.error().contains(u"file/sub"_qs));
         QCOMPARE(QDir::currentPath(), before);
     }
 };

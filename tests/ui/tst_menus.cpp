@@ -29,10 +29,12 @@ struct FakePower : PowerControl {
     std::optional<QString> refusal;
     int reboots = 0;
     int ends = 0;
-    std::optional<QString> Reboot() override
+    Result<> Reboot() override
     {
         ++reboots;
-        return refusal;
+        if (refusal)
+            return ResultError(*refusal);
+        return ResultOk;
     }
     void EndProgram() override { ++ends; }
 };

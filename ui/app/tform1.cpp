@@ -171,9 +171,8 @@ void TForm1::FormCreate()
     AnotherInstance = false;
 
     AppPath = ResolveAppPath();
-    QString error;
-    if (!MakeWorkingDirectory(AppPath, &error))
-        messages::ShowError(error, this);
+    if (const Result<> made = MakeWorkingDirectory(AppPath); !made)
+        messages::ShowError(made.error(), this);
     CachePath = ::CachePath(AppPath);
     SmartSyncFile = ::SmartSyncFile(AppPath);
     // The player and the virtual drive we start find this program folder

@@ -10,12 +10,12 @@ namespace {
 class SystemPowerControl : public PowerControl
 {
 public:
-    std::optional<QString> Reboot() override
+    Result<> Reboot() override
     {
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected())
-            return u"Cannot restart the computer: the system bus is not available (%1)"_qs
-                .arg(bus.lastError().message());
+            return ResultError(u"Cannot restart the computer: the system bus is not available (%1)"_qs
+                                   .arg(bus.lastError().message()));
         QDBusMessage call = QDBusMessage::createMethodCall(
             u"org.freedesktop.login1"_qs, u"/org/freedesktop/login1"_qs,
             u"org.freedesktop.login1.Manager"_qs, u"Reboot"_qs);
@@ -23,9 +23,9 @@ public:
         call << true;
         const QDBusMessage reply = bus.call(call, QDBus::Block, 25000);
         if (reply.type() == QDBusMessage::ErrorMessage)
-            return u"Cannot restart the computer: %1"_qs.arg(reply.errorMessage().isEmpty() ? reply.errorName()
-                                                                                           : reply.errorMessage());
-        return std::nullopt;
+            return ResultError(u"Cannot restart the computer: %1"_qs.arg(
+                reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage()));
+        return ResultOk;
     }
 
     void EndProgram() override { QCoreApplication::quit(); }
