@@ -2,10 +2,16 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kActivate = QByteArrayLiteral("activate");
@@ -13,6 +19,37 @@ const QByteArray kWatched = QByteArrayLiteral("watched ");
 const QByteArray kError = QByteArrayLiteral("error ");
 // Characters that stay readable in a path; everything else is encoded.
 const QByteArray kKeep = QByteArrayLiteral("/\\:.,_-()[]'!+=~");
+
+// A folder of this user's that nobody else may enter or change.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+           && (st.st_mode & 077) == 0;
+}
+
+// What lies at `path`: nothing, a file of this user's (`socket` telling
+// whether it is one), or something of another user's.
+enum class Occupant { Nothing, Ours, Foreign };
+Occupant occupantOf(const QString &path, bool *socket = nullptr)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Occupant::Nothing;
+    if (socket)
+        *socket = S_ISSOCK(st.st_mode);
+    return st.st_uid == ::geteuid() ? Occupant::Ours : Occupant::Foreign;
+}
+
+// The peer of a connection is this user (or root, who may be anyone).
+bool peerIsUs(const QLocalSocket *socket)
+{
+    struct ucred peer = {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::geteuid() || peer.uid == 0;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &appPath, QObject *parent)
@@ -22,15 +59,32 @@ SingleInstance::SingleInstance(const QString &appPath, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
+Result<QString> SingleInstance::RuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+        return QDir::cleanPath(runtime);
+    // Made here with mode 0700; one that someone else made first is not used.
+    const QString own = QDir::cleanPath(QDir::tempPath() + u"/cinevue-"_qs + QString::number(::geteuid()));
+    const QByteArray native = QFile::encodeName(own);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return ResultError(u"Cannot make the folder %1: %2"_qs.arg(own, QString::fromLocal8Bit(strerror(errno))));
+    if (!isPrivateFolder(own))
+        return ResultError(u"The folder %1 is not this user's own (owner or permissions); later starts cannot be "
+                           "handed to this window"_qs.arg(own));
+    return own;
+}
+
 QString SingleInstance::ServerName(const QString &appPath)
 {
+    const Result<QString> folder = RuntimeFolder();
+    if (!folder)
+        return {};
     // Folders spelled differently (trailing separator, "..") are the same folder.
-    QString folder = QDir::cleanPath(QDir(appPath).absolutePath());
-#ifdef Q_OS_WIN
-    folder = folder.toLower();
-#endif
-    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return u"Cinevue-"_qs + QString::fromLatin1(hash);
+    const QString programFolder = QDir::cleanPath(QDir(appPath).absolutePath());
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(programFolder), QCryptographicHash::Sha1).toHex().left(16);
+    return folder.value() + u"/cinevue-"_qs + QString::fromLatin1(hash);
 }
 
 bool SingleInstance::activateRunning(int timeoutMs)
@@ -40,6 +94,10 @@ bool SingleInstance::activateRunning(int timeoutMs)
 
 bool SingleInstance::send(const QList<QByteArray> &lines, int timeoutMs)
 {
+    // Only a socket of this user's is an instance of this user's.
+    bool isSocket = false;
+    if (m_name.isEmpty() || occupantOf(m_name, &isSocket) != Occupant::Ours || !isSocket)
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs))
@@ -65,23 +123,32 @@ QByteArray SingleInstance::ErrorLine(const QString &message)
     return kError + message.toUtf8().toPercentEncoding(kKeep) + '\n';
 }
 
-bool SingleInstance::listen()
+Result<> SingleInstance::listen()
 {
-    if (m_server)
-        return m_server->isListening();
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_name)) {
-        // Nobody answered activateRunning(), so a socket that is still there
-        // was left by an instance that ended without removing it.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name)) {
-            qWarning("Cinevue: cannot listen for later starts: %s", qPrintable(m_server->errorString()));
-            return false;
-        }
+    if (m_server && m_server->isListening())
+        return ResultOk;
+    if (m_name.isEmpty())
+        return ResultError(RuntimeFolder().error());
+    // Nobody answered activateRunning(), so what is still there was left by
+    // an instance that ended without removing it, or is in the way; it is
+    // removed only when it is this user's.
+    switch (occupantOf(m_name)) {
+    case Occupant::Foreign:
+        return ResultError(u"%1 belongs to another user; later starts cannot be handed to this window"_qs.arg(m_name));
+    case Occupant::Ours:
+        if (!QFile::remove(m_name))
+            return ResultError(u"Cannot remove %1, which is in the way of the socket for later starts"_qs.arg(m_name));
+        break;
+    case Occupant::Nothing:
+        break;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return true;
+    if (!m_server)
+        m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_name))
+        return ResultError(u"Cannot listen for later starts on %1: %2"_qs.arg(m_name, m_server->errorString()));
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections, Qt::UniqueConnection);
+    return ResultOk;
 }
 
 bool SingleInstance::isListening() const
@@ -92,32 +159,62 @@ bool SingleInstance::isListening() const
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        // Requests may arrive in pieces; a line is handled once it is complete,
-        // and a last line without its line break when the client hangs up.
-        auto pending = std::make_shared<QByteArray>();
-        const auto readLines = [this, socket, pending] {
-            pending->append(socket->readAll());
-            qsizetype end;
-            while ((end = pending->indexOf('\n')) >= 0) {
-                handleLine(pending->left(end));
-                pending->remove(0, end + 1);
-            }
-        };
-        const auto finish = [this, socket, pending, readLines] {
-            readLines();
-            if (!pending->isEmpty())
-                handleLine(*pending);
-            pending->clear();
+        // Too many at once (a client that opens and never writes), or another
+        // user's: closed at once, and the socket stays for everyone else.
+        if (m_connections >= kMaxConnections || !peerIsUs(socket)) {
+            socket->abort();
             socket->deleteLater();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, readLines);
-        connect(socket, &QLocalSocket::disconnected, this, finish);
-        // The request, and even the hang-up, may have come with the connection.
-        if (socket->state() == QLocalSocket::UnconnectedState)
-            finish();
-        else if (socket->bytesAvailable() > 0)
-            readLines();
+            continue;
+        }
+        serve(socket);
     }
+}
+
+void SingleInstance::serve(QLocalSocket *socket)
+{
+    ++m_connections;
+    connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(m_idleTimeoutMs);
+    connect(idle, &QTimer::timeout, socket, &QLocalSocket::abort);
+    idle->start();
+    // Requests may arrive in pieces; a line is handled once it is complete,
+    // and a last line without its line break when the client hangs up. A
+    // line longer than any request closes the connection unread.
+    auto pending = std::make_shared<QByteArray>();
+    auto overlong = std::make_shared<bool>(false);
+    const auto readLines = [this, socket, pending, overlong, idle] {
+        if (*overlong)
+            return;
+        idle->start();
+        pending->append(socket->readAll());
+        qsizetype start = 0, end;
+        while ((end = pending->indexOf('\n', start)) >= 0) {
+            handleLine(pending->mid(start, end - start));
+            start = end + 1;
+        }
+        pending->remove(0, start);
+        if (pending->size() > kMaxLineBytes) {
+            *overlong = true;
+            pending->clear();
+            socket->abort();
+        }
+    };
+    const auto finish = [this, socket, pending, overlong, readLines] {
+        readLines();
+        if (!pending->isEmpty() && !*overlong)
+            handleLine(*pending);
+        pending->clear();
+        socket->deleteLater();
+    };
+    connect(socket, &QLocalSocket::readyRead, this, readLines);
+    connect(socket, &QLocalSocket::disconnected, this, finish);
+    // The request, and even the hang-up, may have come with the connection.
+    if (socket->state() == QLocalSocket::UnconnectedState)
+        finish();
+    else if (socket->bytesAvailable() > 0)
+        readLines();
 }
 
 void SingleInstance::handleLine(const QByteArray &line)

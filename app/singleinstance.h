@@ -3,6 +3,13 @@
 // local socket named after its program folder; a second start connects,
 // asks it to come to the front and then ends.
 //
+// The socket lives in a folder of the user's own that nobody else can enter
+// ($XDG_RUNTIME_DIR, else <temp>/cinevue-<uid> made with mode 0700), and a
+// socket there is trusted only when it belongs to the user: another user can
+// neither answer in Cinevue's place nor make it give up its socket. The
+// server accepts connections of the same user only, a limited number at a
+// time, closes one that stays idle, and takes request lines of at most 64 KB.
+//
 // What a client writes is a few lines of UTF-8 text, one request per line:
 //   activate           come to the front (a second start; the player at its end)
 //   watched <loc>      the player played the disc at <loc> to its end
@@ -10,12 +17,15 @@
 // <loc> and <message> are percent-encoded (blanks, '%' and line breaks
 // included), so that every path stays on its one line.
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 class QLocalServer;
+class QLocalSocket;
 
 class SingleInstance : public QObject
 {
@@ -24,8 +34,14 @@ public:
     explicit SingleInstance(const QString &appPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket name for a program folder.
+    // The socket's path for a program folder; empty when the user has no
+    // private folder to put it in.
     static QString ServerName(const QString &appPath);
+    // That private folder, or why there is none.
+    static Result<QString> RuntimeFolder();
+
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    static constexpr int kMaxConnections = 32;
 
     // Asks a running instance to activate itself. True when one answered the
     // connection (this start should then end).
@@ -38,10 +54,15 @@ public:
     static QByteArray WatchedLine(const QString &loc);
     static QByteArray ErrorLine(const QString &message);
 
-    // Starts answering later starts. A socket left behind by an instance that
-    // crashed is taken over. False (with a warning) when the socket cannot be set up.
-    bool listen();
+    // Starts answering later starts. A socket (or any other file of the
+    // user's) left behind by an instance that ended without removing it is
+    // taken over; one that belongs to another user is left alone. The error
+    // says why later starts cannot be answered.
+    Result<> listen();
     bool isListening() const;
+    // How long a connection may stay silent before it is closed (10 s).
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    int openConnections() const { return m_connections; }
 
 signals:
     // A later start asked this instance to come to the front.
@@ -54,8 +75,11 @@ signals:
 
 private:
     void acceptConnections();
+    void serve(QLocalSocket *socket);
     void handleLine(const QByteArray &line);
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    int m_idleTimeoutMs = 10000;
+    int m_connections = 0;
 };

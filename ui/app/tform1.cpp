@@ -340,7 +340,10 @@ void TForm1::ActivateRunningInstance()
         emit terminateRequested();
         return;
     }
-    m_singleInstance->listen();
+    // Without the socket a second start would open a second window on the
+    // same program folder; the user is told why it cannot be handed over.
+    if (const Result<> listening = m_singleInstance->listen(); !listening)
+        messages::ShowError(listening.error(), this);
     connect(m_singleInstance.get(), &SingleInstance::activationRequested, this, [this] {
         bringToFront();
         emit activatedByAnotherInstance();
