@@ -66,9 +66,12 @@ UpdateCheckResult CheckForUpdates::Execute()
     const QString appPath = WithTrailingSeparator(m_site.appPath);
     PackageInstall install(appPath, m_site.programName);
 
+    DownloadLimits answerLimits;
+    answerLimits.stallTimeoutMs = m_site.stallTimeoutMs;
+    answerLimits.deadlineMs = m_site.answerDeadlineMs;
     if (!m_site.serverUrl.isEmpty())
         DownloadUpdateFile(UpdateAnswerUrl(m_site.serverUrl, result.version), QString(), DownloadMode::Mem,
-                           result.update, m_cancel, m_site.stallTimeoutMs);
+                           result.update, m_cancel, answerLimits);
     if (cancelled()) {
         result.outcome = UpdateOutcome::Cancelled;
         return result;
@@ -115,9 +118,20 @@ UpdateCheckResult CheckForUpdates::Execute()
 
     m_dialogs.setCaption(u"Cinevue - Closing"_qs);
     const QString package = appPath + u"Cinevue_"_qs + answer.NewVersion + u".zip"_qs;
+    DownloadLimits packageLimits;
+    packageLimits.expectedBytes = answer.Size;
+    packageLimits.stallTimeoutMs = m_site.stallTimeoutMs;
+    packageLimits.deadlineMs = m_site.packageDeadlineMs;
     const DownloadResult download = DownloadUpdateFile(UpdatePackageUrl(answer.URL, result.version), package,
-                                                       DownloadMode::File, result.update, m_cancel,
-                                                       m_site.stallTimeoutMs);
+                                                       DownloadMode::File, result.update, m_cancel, packageLimits);
+    // A server that sends more than the package it announced is stopped
+    // there; the package fails its size check.
+    if (download.overAnnounced) {
+        m_dialogs.showError(SizeErrorText());
+        result.outcome = UpdateOutcome::SizeMismatch;
+        result.detail = download.error;
+        return result;
+    }
     if (!download.ok) {
         result.outcome = cancelled() ? UpdateOutcome::Cancelled : UpdateOutcome::DownloadFailed;
         result.detail = download.error;

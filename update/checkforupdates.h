@@ -20,6 +20,10 @@ struct UpdateSite {
     // once; this is the version it told about last.
     QString noticedVersion;
     int stallTimeoutMs = 30000;
+    // The longest an answer and a package may take altogether (0: a minute
+    // and ten minutes); a server that sends a byte now and then is given up.
+    int answerDeadlineMs = 0;
+    int packageDeadlineMs = 0;
 };
 
 // What a check shows and does outside itself. Called on the check's thread.

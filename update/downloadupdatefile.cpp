@@ -3,7 +3,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -14,15 +16,17 @@
 
 namespace {
 
-// An answer is a few hundred bytes; a package's size is a 32-bit number.
-constexpr qint64 kMaxAnswerBytes = 1 << 20;
-constexpr qint64 kMaxPackageBytes = std::numeric_limits<qint32>::max();
 constexpr int kCancelPollMs = 100;
+// What the network layer may hold before this code has taken it.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+// Room left on the disk beside a package.
+constexpr qint64 kSpareDiskBytes = 16 << 20;
 
 struct Transfer {
     bool ok = false;
     QString failure;
     qint64 bytes = 0;
+    bool overAnnounced = false;
     QByteArray body; // Mem mode
 };
 
@@ -30,9 +34,9 @@ struct Transfer {
 class Fetch : public QObject
 {
 public:
-    Fetch(QUrl url, QString localName, DownloadMode mode, const std::atomic_bool *cancel, int stallTimeoutMs)
+    Fetch(QUrl url, QString localName, DownloadMode mode, const std::atomic_bool *cancel, DownloadLimits limits)
         : m_url(std::move(url)), m_localName(std::move(localName)), m_mode(mode), m_cancel(cancel),
-          m_stallTimeoutMs(stallTimeoutMs), m_cancelPoll(this)
+          m_limits(limits), m_cancelPoll(this), m_deadline(this)
     {
     }
 
@@ -41,20 +45,38 @@ public:
     void start()
     {
         if (m_mode == DownloadMode::File) {
+            m_limit = m_limits.expectedBytes > 0 ? qMin(m_limits.expectedBytes, kMaxPackageBytes) : kMaxPackageBytes;
+            const QStorageInfo disk(QFileInfo(m_localName).absolutePath());
+            if (m_limits.expectedBytes > 0 && disk.isValid()
+                && disk.bytesAvailable() < m_limits.expectedBytes + kSpareDiskBytes)
+                return finish(u"Not enough room for the %1 bytes of the package in %2 (%3 bytes free)"_qs
+                                  .arg(m_limits.expectedBytes)
+                                  .arg(disk.rootPath())
+                                  .arg(disk.bytesAvailable()));
             m_file = std::make_unique<QSaveFile>(m_localName);
             if (!m_file->open(QIODevice::WriteOnly))
                 return finish(u"Cannot write %1: %2"_qs.arg(m_localName, m_file->errorString()));
+        } else {
+            m_limit = kMaxAnswerBytes;
         }
-        m_limit = m_mode == DownloadMode::File ? kMaxPackageBytes : kMaxAnswerBytes;
+        const int deadline = m_limits.deadlineMs > 0 ? m_limits.deadlineMs
+                             : m_mode == DownloadMode::File ? kPackageDeadlineMs
+                                                            : kAnswerDeadlineMs;
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, [this, deadline] {
+            abortWith(u"The server did not send it within %1 seconds"_qs.arg(deadline / 1000));
+        });
+        m_deadline.start(deadline);
         m_manager = std::make_unique<QNetworkAccessManager>();
         QNetworkRequest request(m_url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Cinevue"));
-        request.setTransferTimeout(m_stallTimeoutMs);
+        request.setTransferTimeout(m_limits.stallTimeoutMs);
         // Bytes as the server stores them: no transparent decompression, so
         // the announced length is the length received.
         request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
         m_reply.reset(m_manager->get(request));
+        m_reply->setReadBufferSize(kReadBufferBytes);
         connect(m_reply.get(), &QNetworkReply::readyRead, this, &Fetch::read);
         connect(m_reply.get(), &QNetworkReply::finished, this, &Fetch::ended);
         if (m_cancel) {
@@ -78,8 +100,12 @@ private:
     {
         const QByteArray chunk = m_reply->readAll();
         m_transfer.bytes += chunk.size();
-        if (m_transfer.bytes > m_limit)
-            return abortWith(u"The response is larger than %1 bytes"_qs.arg(m_limit));
+        if (m_transfer.bytes > m_limit) {
+            m_transfer.overAnnounced = m_limits.expectedBytes > 0 && m_mode == DownloadMode::File;
+            return abortWith(m_transfer.overAnnounced
+                                 ? u"The server sent more than the announced %1 bytes"_qs.arg(m_limit)
+                                 : u"The response is larger than %1 bytes"_qs.arg(m_limit));
+        }
         if (m_file) {
             if (m_file->write(chunk) != chunk.size())
                 abortWith(u"Cannot write %1: %2"_qs.arg(m_localName, m_file->errorString()));
@@ -91,6 +117,7 @@ private:
     void ended()
     {
         m_cancelPoll.stop();
+        m_deadline.stop();
         read();
         if (m_failure.isEmpty() && m_reply->error() != QNetworkReply::NoError)
             m_failure = m_reply->errorString();
@@ -119,12 +146,14 @@ private:
     QString m_localName;
     DownloadMode m_mode;
     const std::atomic_bool *m_cancel;
-    int m_stallTimeoutMs;
+    DownloadLimits m_limits;
     qint64 m_limit = 0;
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::unique_ptr<QNetworkReply> m_reply;
-    QTimer m_cancelPoll; // a child, so that it moves to the network thread too
+    // Children, so that they move to the network thread too.
+    QTimer m_cancelPoll;
+    QTimer m_deadline;
     QString m_failure;
     Transfer m_transfer;
     std::promise<Transfer> m_done;
@@ -133,7 +162,7 @@ private:
 } // namespace
 
 DownloadResult DownloadUpdateFile(const QString &address, const QString &localName, DownloadMode mode,
-                                  tUpdate &update, const std::atomic_bool *cancel, int stallTimeoutMs)
+                                  tUpdate &update, const std::atomic_bool *cancel, const DownloadLimits &limits)
 {
     DownloadResult result;
     const QUrl url(address, QUrl::StrictMode);
@@ -147,7 +176,7 @@ DownloadResult DownloadUpdateFile(const QString &address, const QString &localNa
     // calling thread (the check's) waits for its outcome without running one.
     QThread network;
     network.setObjectName(u"CheckForUpdates network"_qs);
-    auto *fetch = new Fetch(url, localName, mode, cancel, stallTimeoutMs);
+    auto *fetch = new Fetch(url, localName, mode, cancel, limits);
     std::future<Transfer> outcome = fetch->outcome();
     fetch->moveToThread(&network);
     QObject::connect(&network, &QThread::started, fetch, &Fetch::start);
@@ -157,6 +186,7 @@ DownloadResult DownloadUpdateFile(const QString &address, const QString &localNa
     network.wait();
 
     result.bytes = transfer.bytes;
+    result.overAnnounced = transfer.overAnnounced;
     if (!transfer.ok) {
         result.error = transfer.failure;
         return result;

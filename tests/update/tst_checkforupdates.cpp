@@ -125,6 +125,10 @@ private slots:
     void programFolderCannotTakeUpdate();
     void noServer();
     void cancelWhileWaitingForServer();
+    void slowServerIsGivenUp_data();
+    void slowServerIsGivenUp();
+    void packageStopsAtItsAnnouncedSize();
+    void overlongAnswerIsIgnored();
 
 private:
     // An old program folder: the program, a library, settings and database.
@@ -340,8 +344,10 @@ void TestCheckForUpdates::failedPackage_data()
                                          << UpdateOutcome::CrcMismatch << CheckForUpdates::CrcErrorText() << true;
     QTest::newRow("Size 0") << newProgram() << QString() << u"0"_qs << whole << UpdateOutcome::SizeMismatch
                             << CheckForUpdates::SizeErrorText() << true;
+    // The server sends one byte more than announced: the download stops there
+    // and keeps nothing of it.
     QTest::newRow("Size one byte short") << newProgram() << QString() << u"short"_qs << whole
-                                         << UpdateOutcome::SizeMismatch << CheckForUpdates::SizeErrorText() << true;
+                                         << UpdateOutcome::SizeMismatch << CheckForUpdates::SizeErrorText() << false;
     QTest::newRow("download cut off half-way") << newProgram() << QString() << QString()
                                                << int(LoopbackServer::Delivery::CutOffHalfWay)
                                                << UpdateOutcome::DownloadFailed << QString() << false;
@@ -506,6 +512,83 @@ void TestCheckForUpdates::cancelWhileWaitingForServer()
     cancel = true;
     QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 5000);
     QCOMPARE(check.result().outcome, UpdateOutcome::Cancelled);
+    QCOMPARE(dialogs.shown(), QStringList());
+}
+
+// A server that sends a byte now and then is never idle long enough for the
+// stall timeout; the check's deadline ends it, and the next check can run.
+void TestCheckForUpdates::slowServerIsGivenUp_data()
+{
+    QTest::addColumn<bool>("package"); // dripping: the package, else the answer
+    QTest::newRow("dripping answer") << false;
+    QTest::newRow("dripping package") << true;
+}
+
+void TestCheckForUpdates::slowServerIsGivenUp()
+{
+    QFETCH(bool, package);
+    writeOldProgram();
+    const QString zip = writePackage(newProgram());
+    serve(zip, Answer());
+    if (package)
+        m_server->set(kPackagePath, readAll(zip), LoopbackServer::Delivery::Drip);
+    else
+        m_server->set(kAnswerPath, answerXml(Answer()), LoopbackServer::Delivery::Drip);
+    UpdateSite s = site();
+    s.answerDeadlineMs = 1500;
+    s.packageDeadlineMs = 1500;
+    RecordingDialogs dialogs;
+    UpdateCheckResult result;
+    QElapsedTimer clock;
+    clock.start();
+    runCheck(s, dialogs, result);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(result.outcome, package ? UpdateOutcome::DownloadFailed : UpdateOutcome::NoUpdate);
+    QVERIFY2(!package || result.detail.contains(u"within"_qs), qPrintable(result.detail));
+    QVERIFY(!QFileInfo::exists(m_app + u"/Cinevue_"_qs + kNew + u".zip"_qs));
+    QVERIFY(dialogs.restarted().isEmpty());
+}
+
+// A server that sends more than the package it announced (here without end)
+// is stopped at that size: the check neither fills the disk nor memory.
+void TestCheckForUpdates::packageStopsAtItsAnnouncedSize()
+{
+    writeOldProgram();
+    const QString zip = writePackage(newProgram());
+    serve(zip, Answer());
+    m_server->set(kPackagePath, readAll(zip), LoopbackServer::Delivery::Endless);
+    RecordingDialogs dialogs;
+    UpdateCheckResult result;
+    runCheck(site(), dialogs, result);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(result.outcome, UpdateOutcome::SizeMismatch);
+    QCOMPARE(dialogs.shown().value(1), u"error: "_qs + CheckForUpdates::SizeErrorText());
+    QVERIFY(!QFileInfo::exists(m_app + u"/Cinevue_"_qs + kNew + u".zip"_qs));
+    QVERIFY2(m_server->endlessBytes() < (qint64(64) << 20), qPrintable(QString::number(m_server->endlessBytes())));
+}
+
+void TestCheckForUpdates::overlongAnswerIsIgnored()
+{
+    writeOldProgram();
+    const QString zip = writePackage(newProgram());
+    serve(zip, Answer());
+    Answer whole;
+    whole.url = m_server->url() + QString::fromUtf8(kPackagePath);
+    whole.crc = FileCrc64Text(zip);
+    whole.size = QString::number(QFileInfo(zip).size());
+    // A complete answer, padded past 64 KB with a comment a parser would skip.
+    QByteArray padded = answerXml(whole);
+    padded.replace("<CinevueInfo>", "<CinevueInfo><!--" + QByteArray(70 * 1024, 'x') + "-->");
+    QVERIFY(ParseUpdateAnswer(padded, *std::make_unique<tUpdate>()));
+    m_server->set(kAnswerPath, padded);
+    RecordingDialogs dialogs;
+    UpdateCheckResult result;
+    runCheck(site(), dialogs, result);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(result.outcome, UpdateOutcome::NoUpdate);
     QCOMPARE(dialogs.shown(), QStringList());
 }
 

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -139,6 +140,8 @@ public:
         Whole,
         CutOffHalfWay, // announces the whole length, sends half, closes
         Stall,         // announces the whole length, sends nothing more
+        Drip,          // announces the whole length, sends one byte every 300 ms
+        Endless,       // announces 16 GB and sends the body, then zeros, as fast as it is read
     };
     struct Response {
         QByteArray body;
@@ -159,6 +162,12 @@ public:
     void set(const QByteArray &path, const QByteArray &body, Delivery delivery = Delivery::Whole)
     {
         m_responses.insert(path, {body, delivery});
+    }
+    // Bytes sent beyond the body by the endless deliveries.
+    qint64 endlessBytes() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_endlessBytes;
     }
     // Requests so far, as "path?query".
     QList<QByteArray> requests() const
@@ -192,8 +201,9 @@ private:
                 return;
             }
             const Response &response = found.value();
+            const qint64 length = response.delivery == Delivery::Endless ? qint64(16) << 30 : response.body.size();
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                          + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n");
+                          + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n");
             switch (response.delivery) {
             case Delivery::Whole:
                 socket->write(response.body);
@@ -208,6 +218,31 @@ private:
                 socket->flush();
                 m_stalled.append(socket);
                 break;
+            case Delivery::Drip: {
+                auto *drip = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                QObject::connect(drip, &QTimer::timeout, socket, [socket, body = response.body, sent] {
+                    if (*sent < body.size())
+                        socket->write(body.mid((*sent)++, 1));
+                });
+                drip->start(300);
+                break;
+            }
+            case Delivery::Endless: {
+                socket->write(response.body);
+                const auto more = [this, socket] {
+                    // Topped up whenever the client has taken what was sent.
+                    if (socket->bytesToWrite() < (1 << 20)) {
+                        const QByteArray zeros(256 * 1024, '\0');
+                        socket->write(zeros);
+                        QMutexLocker lock(&m_mutex);
+                        m_endlessBytes += zeros.size();
+                    }
+                };
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+                more();
+                break;
+            }
             }
         });
     }
@@ -217,6 +252,7 @@ private:
     mutable QMutex m_mutex;
     QList<QByteArray> m_requests;
     QList<QPointer<QTcpSocket>> m_stalled;
+    qint64 m_endlessBytes = 0;
 };
 
 } // namespace updatetest
