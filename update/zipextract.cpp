@@ -113,9 +113,17 @@ QString ZipEntryVerdictText(ZipEntryVerdict verdict)
     return QString();
 }
 
-ZipExtractResult ExtractZip(const QString &zipPath, const QString &targetDir, const std::atomic_bool *cancel)
+qint64 UnpackLimit(qint64 packageBytes)
+{
+    return qMax(qint64(512) << 20, 20 * qMax<qint64>(packageBytes, 0));
+}
+
+ZipExtractResult ExtractZip(const QString &zipPath, const QString &targetDir, const std::atomic_bool *cancel,
+                            qint64 maxTotalBytes)
 {
     ZipExtractResult result;
+    if (maxTotalBytes <= 0)
+        maxTotalBytes = UnpackLimit(QFileInfo(zipPath).size());
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> zip(
         zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
@@ -149,6 +157,14 @@ ZipExtractResult ExtractZip(const QString &zipPath, const QString &targetDir, co
             return result;
         }
         entries.append({zip_uint64_t(i), check, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0});
+    }
+    zip_uint64_t total = 0;
+    for (const Entry &entry : entries) {
+        total += entry.size;
+        if (entry.size > zip_uint64_t(maxTotalBytes) || total > zip_uint64_t(maxTotalBytes)) {
+            result.error = u"The package unpacks to more than %1 bytes; it is refused."_qs.arg(maxTotalBytes);
+            return result;
+        }
     }
 
     // Joined as text: QDir::filePath would take a name such as ":x" for an
@@ -198,6 +214,10 @@ ZipExtractResult ExtractZip(const QString &zipPath, const QString &targetDir, co
             }
             if (read == 0)
                 break;
+            if (written + zip_uint64_t(read) > entry.size) {
+                result.error = u"The package entry %1 is damaged"_qs.arg(entry.check.path);
+                return result;
+            }
             if (out.write(block.constData(), read) != read) {
                 result.error = u"Cannot write %1: %2"_qs.arg(path, out.errorString());
                 return result;

@@ -44,5 +44,13 @@ struct ZipExtractResult {
 // what was written so far; the caller extracts into a folder of its own and
 // removes it. Files get their Unix permission bits limited to 0755 and always
 // readable and writable by the owner, or 0644 when the entry has none.
+//
+// The entries may add up to at most `maxTotalBytes` (0: UnpackLimit() of the
+// package's size); a package over it is refused before anything is written,
+// and an entry that turns out longer than its header says stops there.
 ZipExtractResult ExtractZip(const QString &zipPath, const QString &targetDir,
-                            const std::atomic_bool *cancel = nullptr);
+                            const std::atomic_bool *cancel = nullptr, qint64 maxTotalBytes = 0);
+
+// What a package of `packageBytes` may unpack to: the larger of 512 MB and
+// twenty times its size (a zip bomb unpacks to thousands of times).
+qint64 UnpackLimit(qint64 packageBytes);

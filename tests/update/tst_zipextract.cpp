@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+
 #include <sys/stat.h>
 
 using namespace updatetest;
@@ -29,6 +32,10 @@ private slots:
     void refusedEntryWritesNothing();
     void damagedPackage_data();
     void damagedPackage();
+    void unpackLimit_data();
+    void unpackLimit();
+    void packageOverItsLimitWritesNothing();
+    void zipBombIsRefused();
 };
 
 void TestZipExtract::checkEntry_data()
@@ -184,6 +191,97 @@ void TestZipExtract::damagedPackage()
     const ZipExtractResult result = ExtractZip(zip, target);
     QVERIFY(!result.ok);
     QVERIFY(result.error.contains(zip));
+    QVERIFY(QDir(target).isEmpty());
+}
+
+void TestZipExtract::unpackLimit_data()
+{
+    QTest::addColumn<qint64>("package");
+    QTest::addColumn<qint64>("limit");
+    QTest::newRow("small package: 512 MB") << qint64(3'100'000) << (qint64(512) << 20);
+    QTest::newRow("empty") << qint64(0) << (qint64(512) << 20);
+    QTest::newRow("large package: twenty times") << (qint64(100) << 20) << (qint64(2000) << 20);
+}
+
+void TestZipExtract::unpackLimit()
+{
+    QFETCH(qint64, package);
+    QFETCH(qint64, limit);
+    QCOMPARE(UnpackLimit(package), limit);
+}
+
+// The sizes the entries declare are added up before the first byte is written.
+void TestZipExtract::packageOverItsLimitWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(u"package.zip"_qs);
+    QVERIFY(writeZip(zip, {file("cinevue", QByteArray(600, 'p'), 0100755), file("lib/a.so", QByteArray(600, 'l'))}));
+    const QString target = dir.filePath(u"out"_qs);
+    QVERIFY(QDir().mkpath(target));
+    const ZipExtractResult refused = ExtractZip(zip, target, nullptr, 1000);
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.error.contains(u"more than 1000 bytes"_qs), qPrintable(refused.error));
+    QVERIFY(QDir(target).isEmpty());
+    QVERIFY(ExtractZip(zip, target, nullptr, 1200).ok);
+}
+
+namespace {
+// A source of `size` zero bytes, made as libzip reads them.
+zip_int64_t zeros(void *state, void *data, zip_uint64_t length, zip_source_cmd_t cmd)
+{
+    auto *left = static_cast<zip_uint64_t *>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min(length, left[0]);
+        memset(data, 0, size_t(n));
+        left[0] -= n;
+        return zip_int64_t(n);
+    }
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->size = left[1];
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_FREE:
+        delete[] left;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_FREE, -1);
+    default:
+        return -1;
+    }
+}
+} // namespace
+
+// A package of a few hundred kilobytes whose CRCs are right and which would
+// unpack to 640 MB of zeros.
+void TestZipExtract::zipBombIsRefused()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(u"bomb.zip"_qs);
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    QVERIFY(archive);
+    for (const char *name : {"cinevue", "lib/zeros.so"}) {
+        auto *state = new zip_uint64_t[2]{zip_uint64_t(320) << 20, zip_uint64_t(320) << 20};
+        zip_source_t *source = zip_source_function(archive, zeros, state);
+        QVERIFY(source);
+        QVERIFY(zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QCOMPARE(zip_close(archive), 0);
+    QVERIFY(QFileInfo(zip).size() < (qint64(4) << 20));
+
+    const QString target = dir.filePath(u"out"_qs);
+    QVERIFY(QDir().mkpath(target));
+    const ZipExtractResult result = ExtractZip(zip, target);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(u"more than"_qs), qPrintable(result.error));
     QVERIFY(QDir(target).isEmpty());
 }
 
