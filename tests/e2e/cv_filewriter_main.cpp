@@ -37,6 +37,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -95,14 +96,27 @@ public:
 
 [[noreturn]] void writeUpdates(const QString &folder, const QString &first, const QString &packages)
 {
-    updatetest::LoopbackServer server;
-    if (!server.listen())
+    // The check waits for its download on this thread, so the server answers
+    // on a thread of its own (made there, as its sockets must live there).
+    // The process is killed, never ended, so neither is taken down.
+    auto *serverThread = new QThread;
+    serverThread->start();
+    auto *context = new QObject;
+    context->moveToThread(serverThread);
+    updatetest::LoopbackServer *server = nullptr;
+    QMetaObject::invokeMethod(
+        context, [&] { server = new updatetest::LoopbackServer; }, Qt::BlockingQueuedConnection);
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        context, [&] { listening = server->listen(); }, Qt::BlockingQueuedConnection);
+    if (!listening)
         fail(u"cannot listen on the loopback interface"_qs);
     for (const QString &state : {u"A"_qs, u"B"_qs}) {
         const QByteArray zip = updatetest::readAll(packages + u'/' + packageFileName(state));
         if (zip.isEmpty())
             fail(u"no package for state "_qs + state);
-        server.set('/' + packageFileName(state).toUtf8(), zip);
+        QMetaObject::invokeMethod(
+            context, [&] { server->set('/' + packageFileName(state).toUtf8(), zip); }, Qt::BlockingQueuedConnection);
     }
     alternate(first, [&](const QString &state) -> QString {
         const QString zip = packages + u'/' + packageFileName(state);
@@ -110,7 +124,7 @@ public:
         offer.Version = packageVersion(other(state));
         offer.UpgradeType = u"Mandatory"_qs;
         offer.NewVersion = packageVersion(state);
-        offer.URL = server.url() + u'/' + packageFileName(state);
+        offer.URL = server->url() + u'/' + packageFileName(state);
         offer.CRC64 = FileCrc64Text(zip);
         offer.Size = qint32(QFileInfo(zip).size());
         UpdateSite site;

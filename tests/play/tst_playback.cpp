@@ -4,10 +4,10 @@
 // line Cinevue builds. Each plays to its end, and the "watched" line reaches a
 // local server listening under the name a running Cinevue would use.
 
+#include "app/singleinstance.h"
 #include "platform/processes.h"
 #include "play/commandlines.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,14 +21,6 @@
 namespace {
 
 QString buildDir() { return qEnvironmentVariable("CINEVUE_BUILD_DIR"); }
-
-// The single-instance socket name of a program folder, as Cinevue derives it.
-QString instanceName(const QString &appPath)
-{
-    const QString folder = QDir::cleanPath(QDir(appPath).absolutePath());
-    return u"Cinevue-"_qs
-           + QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-}
 
 // A stand-in for the running Cinevue: collects the lines its clients write.
 class InstanceServer : public QObject
@@ -147,7 +139,7 @@ private slots:
     void init()
     {
         m_home = std::make_unique<QTemporaryDir>();
-        m_cinevue = std::make_unique<InstanceServer>(instanceName(m_home->path()));
+        m_cinevue = std::make_unique<InstanceServer>(SingleInstance::ServerName(m_home->path()));
         QVERIFY(m_cinevue->isListening());
     }
     void playsToTheEnd_data();
