@@ -513,19 +513,10 @@ quint64 LocalDatabaseWriter::request(const tTitles &titles, const QString &appPa
     return ticket;
 }
 
-QString LocalDatabaseWriter::waitFor(quint64 ticket, const std::function<void()> &pump)
+QString LocalDatabaseWriter::waitFor(quint64 ticket)
 {
     std::unique_lock lock(m_mutex);
-    const auto done = [&] { return m_doneTicket >= ticket; };
-    if (!pump) {
-        m_idle.wait(lock, done);
-        return m_lastError;
-    }
-    while (!m_idle.wait_for(lock, std::chrono::milliseconds(10), done)) {
-        lock.unlock();
-        pump();
-        lock.lock();
-    }
+    m_idle.wait(lock, [&] { return m_doneTicket >= ticket; });
     return m_lastError;
 }
 

@@ -73,9 +73,8 @@ public:
     // Blocks until no write is running or waiting.
     void waitForIdle();
     // Blocks until the write that carries the request `ticket` (or a later
-    // one) has finished and returns its error text (empty: written). `pump`,
-    // when given, is called about every 10 ms while waiting.
-    QString waitFor(quint64 ticket, const std::function<void()> &pump = {});
+    // one) has finished and returns its error text (empty: written).
+    QString waitFor(quint64 ticket);
 
 signals:
     void writeFailed(const QString &error);

@@ -315,6 +315,11 @@ DirectoryListing DirectoryListing::fromFd(int fd)
             continue;
         tDirEntry entry;
         entry.Name = QFile::decodeName(n);
+        if (QFile::encodeName(entry.Name) != QByteArrayView(n)) {
+            listing.m_undecodable.append(entry.Name);
+            errno = 0;
+            continue;
+        }
         if (e->d_type == DT_DIR) {
             entry.IsDirectory = true;
         } else if (e->d_type == DT_REG) {

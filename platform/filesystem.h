@@ -126,6 +126,11 @@ public:
     int error() const { return m_error; }
     // Entries in the order the file system returns them.
     const QList<tDirEntry> &entries() const { return m_entries; }
+    // Entries left out of entries() because their names are no text in the
+    // file names' encoding (Latin-1 bytes on a UTF-8 system): no QString
+    // names them, so nothing could be opened through them. Shown with
+    // replacement characters, for the messages that say so.
+    const QStringList &undecodableNames() const { return m_undecodable; }
 
     // Packed last-write time of the entry `name` (see FileDosTime).
     qint32 dosTime(const QString &name) const;
@@ -137,4 +142,5 @@ private:
     int m_fd = -1;
     int m_error = 0;
     QList<tDirEntry> m_entries;
+    QStringList m_undecodable;
 };

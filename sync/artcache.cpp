@@ -165,27 +165,23 @@ bool ArtCache::ScanDone() const
 namespace {
 
 template<typename State>
-bool waitForScan(const State &scan, const std::function<void()> &pump, std::chrono::milliseconds poll,
-                 std::chrono::milliseconds limit)
+bool waitForScan(const State &scan, std::chrono::milliseconds poll, std::chrono::milliseconds limit)
 {
     const qint64 maxPolls = poll.count() > 0 ? limit.count() / poll.count() : 0;
     for (qint64 polls = 0; !scan.done.load(); ++polls) {
         if (polls >= maxPolls)
             return false;
         std::this_thread::sleep_for(poll);
-        if (pump)
-            pump();
     }
     return true;
 }
 
 } // namespace
 
-bool ArtCache::WaitForScanDone(const std::function<void()> &pump, std::chrono::milliseconds poll,
-                               std::chrono::milliseconds limit) const
+bool ArtCache::WaitForScanDone(std::chrono::milliseconds poll, std::chrono::milliseconds limit) const
 {
     const auto scan = currentScan();
-    return scan && waitForScan(*scan, pump, poll, limit);
+    return scan && waitForScan(*scan, poll, limit);
 }
 
 QList<tArtCacheDirRec> ArtCache::Index() const
@@ -232,23 +228,18 @@ ArtCacheUpdateResult ArtCache::UpdateLocalArt(const tTitles &titles, const ArtCa
 void ArtCache::updatePass(const tTitles &titles, const ArtCacheProgress &progress,
                           std::chrono::milliseconds scanLimit, ArtCacheUpdateResult &result)
 {
-    const auto processEvents = [&progress] {
-        if (progress.processEvents)
-            progress.processEvents();
-    };
     if (progress.processing)
         progress.processing(QStringLiteral("Caching Artwork"));
     if (progress.totalTitles)
         progress.totalTitles(u"| "_qs + QString::number(titles.Title.size()));
-    processEvents();
 
     QDir().mkpath(m_cachePath);
     if (!currentScan())
         GetSubDirectoryInfo();
-    // Held on to: a scan started from an event processed while waiting must not
+    // Held on to: a scan started meanwhile (from a progress callback) must not
     // swap the index under this pass.
     const auto scan = currentScan();
-    if (!waitForScan(*scan, progress.waitPump, std::chrono::milliseconds(10), scanLimit)) {
+    if (!waitForScan(*scan, std::chrono::milliseconds(10), scanLimit)) {
         result.scanTimedOut = true;
         if (progress.message)
             progress.message(QStringLiteral("[ERROR] Artwork Cache Directory Scan Timeout"));
@@ -279,7 +270,6 @@ void ArtCache::updatePass(const tTitles &titles, const ArtCacheProgress &progres
                 progress.status(QStringLiteral("Scanning for changes..."));
             if (progress.titleNum)
                 progress.titleNum(int(i + 1));
-            processEvents();
             copiedSinceProgress = false;
             copyAnnounced = false;
         }
@@ -324,7 +314,6 @@ void ArtCache::updatePass(const tTitles &titles, const ArtCacheProgress &progres
             if (!copyAnnounced) {
                 if (progress.status)
                     progress.status(u"Copying Artwork for \""_qs + title.Title + u"\"..."_qs);
-                processEvents();
                 copyAnnounced = true;
             }
             copiedSinceProgress = true;

@@ -58,11 +58,7 @@ struct ArtCacheProgress {
     std::function<void(const QString &)> status;       // LabelProcessingStatus
     std::function<void(const QString &)> totalTitles;  // LabelTotalTitles
     std::function<void(int)> titleNum;                 // LabelTitleNum
-    std::function<void()> processEvents;               // let the screen process pending events
     std::function<void(const QString &)> message;      // message box
-    // Called between the 10 ms polls while the update waits for the scan; left
-    // empty the wait blocks the main thread as a plain sleep loop.
-    std::function<void()> waitPump;
 };
 
 struct ArtCacheUpdateResult {
@@ -97,11 +93,9 @@ public:
     // The scan-done flag of the current scan (false when no scan was started).
     bool ScanDone() const;
 
-    // Polls the scan-done flag every `poll`, calling `pump` between polls, for at
-    // most `limit`. Returns whether the scan finished in time (false at once when
-    // no scan was started).
-    bool WaitForScanDone(const std::function<void()> &pump = {},
-                         std::chrono::milliseconds poll = std::chrono::milliseconds(10),
+    // Polls the scan-done flag every `poll` for at most `limit`. Returns whether
+    // the scan finished in time (false at once when no scan was started).
+    bool WaitForScanDone(std::chrono::milliseconds poll = std::chrono::milliseconds(10),
                          std::chrono::milliseconds limit = std::chrono::minutes(10)) const;
 
     // A copy of the current scan's index as it stands.

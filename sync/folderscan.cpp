@@ -146,6 +146,8 @@ private:
             current = list().size() - 1;
         }
         const QList<tDirEntry> &entries = listing.entries();
+        for (const QString &name : listing.undecodableNames())
+            m_state.Undecodable[m_k].append(p + name);
 
         // Title XML. Found from the listing; a folder that cannot be read but
         // can be searched still gets its XML by name.
@@ -365,6 +367,7 @@ ScanResult ScanFolders(const QList<tScannedFolders> &folders, const ScanOptions 
         f.Done = false;
     state.Results.resize(folders.size());
     state.Listings.resize(folders.size());
+    state.Undecodable.resize(folders.size());
     state.RootListable.fill(false, folders.size());
     state.RootEmpty.fill(false, folders.size());
     state.Options = options;
@@ -421,6 +424,7 @@ ScanResult ScanFolders(const QList<tScannedFolders> &folders, const ScanOptions 
         info.DirectoryCount = int(state.Results[k].size());
         result.Directories.append(std::move(state.Results[k]));
         result.Folders.append(info);
+        result.UndecodableNames.append(state.Undecodable[k]);
         if (result.Listings.isEmpty())
             result.Listings = std::move(state.Listings[k]);
         else

@@ -67,6 +67,9 @@ struct ScanResult {
     tDirectories Directories;      // every folder's list, in folder order
     QList<FolderScanInfo> Folders; // indexed like the configured folders
     DirectoryListings Listings;
+    // Entries the walks could not name (see DirectoryListing::undecodableNames),
+    // as paths with replacement characters, in folder order.
+    QStringList UndecodableNames;
 };
 
 // What the threads of one scan share. The results lock guards `Results` and
@@ -76,6 +79,7 @@ struct FolderScanState {
     QList<tScannedFolders> Folders;
     QList<tDirectories> Results;
     QList<DirectoryListings> Listings; // slot k written by thread k only, read after it ended
+    QList<QStringList> Undecodable;    // likewise
     QList<bool> RootListable; // slot k written by thread k only, read after it ended
     QList<bool> RootEmpty;    // likewise
     QList<bool> ScanStarted;  // written before the threads are polled

@@ -3,6 +3,7 @@
 #include "sync/artcache.h"
 #include "model/localdatabase.h"
 #include "model/markers.h"
+#include "model/monitoredfolders.h"
 #include "platform/filesystem.h"
 #include "platform/paths.h"
 #include "platform/registrystore.h"
@@ -262,9 +263,10 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
         if (f)
             f(text);
     };
-    auto pump = [&] {
-        if (progress.processEvents)
-            progress.processEvents();
+    const auto cancelled = [&] {
+        if (options.cancel && options.cancel->load(std::memory_order_relaxed))
+            result.cancelled = true;
+        return result.cancelled;
     };
     auto saveOrNote = [&](const SyncTextLog &log, const QString &path) {
         QString error;
@@ -311,6 +313,7 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     for (tScannedFolders &f : settings.Folders)
         f.Done = false;
     ScanOptions scanOptions;
+    scanOptions.Cancel = options.cancel;
     scanOptions.Debug = settings.Debug;
     scanOptions.PerfMon = settings.PerfMon;
     SyncTextLog scanDebug(settings.Debug);
@@ -328,14 +331,21 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     scanOptions.PerfLine = [&](const QString &line) { perfLog.add(line); };
     if (options.artCache)
         options.artCache->GetSubDirectoryInfo();
-    const ScanResult scan = ScanFolders(settings.Folders, scanOptions, [&](const QList<bool> &done) {
-        say(progress.status, BuildingDirectoryListText(settings.Folders, done));
+    // Each folder once: entries covered by another (listed twice, reached
+    // through a link, inside another) are walked as part of it.
+    const QList<tScannedFolders> walked = WalkedFolders(settings.Folders);
+    for (const FolderOverlap &o : MonitoredFolderOverlaps(settings.Folders))
+        debugLog.add(u"Monitored folder \""_qs + settings.Folders.at(o.index).Folder + u"\" not walked on its own: "_qs
+                     + OverlapNote(o, settings.Folders));
+    const ScanResult scan = ScanFolders(walked, scanOptions, [&](const QList<bool> &done) {
+        say(progress.status, BuildingDirectoryListText(walked, done));
         if (progress.scanState)
-            progress.scanState(settings.Folders, done);
-        pump();
+            progress.scanState(walked, done);
     });
     for (qsizetype k = 0; k < settings.Folders.size(); ++k)
         settings.Folders[k].Done = true;
+    if (cancelled())
+        return result;
     if (settings.Debug)
         scanDebug.save(scanDebugPath);
     perfLog.add(CompletedScanningLine(double(run.nsecsElapsed()) / 1e9, int(scan.Directories.size())));
@@ -377,6 +387,11 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
                          + u"\" is empty (a share that is not mounted?): its titles are kept as they were until "
                            "it holds folders again"_qs);
     }
+    // Nothing is left out without a word.
+    for (const QString &path : scan.UndecodableNames)
+        errorLog.add(u"Could not read \""_qs + path
+                     + u"\": its name is not valid text in the file names' encoding (UTF-8); rename it to import "
+                       "what it holds"_qs);
     tDirectories fresh = KeepUnreachableFolders(scan, previous, &result.unavailableFolders);
     // What the snapshot file will hold once the collection describes it.
     tDirectories newSnapshot = fresh;
@@ -393,11 +408,9 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
         titles.MyCats.clear();
     } else {
         say(progress.status, u"Scanning Directory List for Changes..."_qs);
-        pump();
         CompareSnapshots(fresh, previous, debugLog);
         say(progress.status, u"Updating Titles..."_qs);
     }
-    pump();
     debugLog.add(u"Completed Directory Snapshot Comparison"_qs);
     debugLog.add(u" "_qs);
     debugLog.add(u"Removing Discs/Titles that no longer exist:"_qs);
@@ -445,6 +458,8 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
                           options.readerThreads < 0 ? TitleXmlReader::DefaultThreads() : options.readerThreads);
     int done = 0;
     for (tDirectoryRec &entry : fresh) {
+        if (cancelled())
+            return result;
         debugFile.add(u"  Processing Directory "_qs + entry.Directory);
         if (!entry.mmXMLFile.isEmpty() || !entry.DiscInfo.isEmpty()) {
             ctx.monitoredFolder = monitoredFolderOf(entry.Directory, roots);
@@ -490,7 +505,6 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
         say(progress.titleNum, QString::number(done));
         if (progress.adding)
             progress.adding(done, int(fresh.size()));
-        pump();
     }
     // Each disc's import read the markers of its own folder, so a title on
     // several disc folders would take the flags of whichever came last. A
@@ -572,6 +586,8 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     // change of this one again.
     perfLog.add(u" "_qs);
     step.restart();
+    if (cancelled())
+        return result;
     if (settings.LocalDB) {
         // Without a writer of the caller's, one of the run's own.
         std::optional<LocalDatabaseWriter> ownWriter;
@@ -579,7 +595,7 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
             ownWriter.emplace();
         LocalDatabaseWriter &writer = options.databaseWriter ? *options.databaseWriter : *ownWriter;
         const quint64 ticket = writer.request(titles, appPath, options.progVersion);
-        result.storeError = writer.waitFor(ticket, progress.processEvents);
+        result.storeError = writer.waitFor(ticket);
     }
     perfLog.add(u"["_qs + runSeconds() + u"] Saved Local Database in "_qs + ElapsedSeconds(step) + u" seconds."_qs);
     perfLog.add(u" "_qs);
@@ -619,14 +635,15 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
 
     // Artwork cache.
     step.restart();
-    if (settings.LocalArt && options.artCache) {
+    // Stopped after the store: the titles are stored and stand; only the
+    // cache update (which the next run makes) is left out.
+    const bool stopping = options.cancel && options.cancel->load(std::memory_order_relaxed);
+    if (settings.LocalArt && options.artCache && !stopping) {
         ArtCacheProgress art;
         art.processing = progress.processing;
         art.status = progress.status;
         art.totalTitles = progress.totalTitles;
         art.titleNum = [&](int n) { say(progress.titleNum, QString::number(n)); };
-        art.processEvents = progress.processEvents;
-        art.waitPump = progress.processEvents;
         options.artCache->UpdateLocalArt(titles, art);
     }
     perfLog.add(u"["_qs + runSeconds() + u"] Updated Local Artwork Cache in "_qs + ElapsedSeconds(step) + u" seconds."_qs);

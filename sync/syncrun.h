@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class ArtCache;
@@ -24,7 +25,6 @@ struct SyncProgress {
     std::function<void(const QString &)> status;      // LabelProcessingStatus
     std::function<void(const QString &)> titleNum;    // LabelTitleNum
     std::function<void(const QString &)> totalTitles; // LabelTotalTitles
-    std::function<void()> processEvents;              // let the user interface run
     // Per-folder scan state while the folders are walked.
     std::function<void(const QList<tScannedFolders> &folders, const QList<bool> &done)> scanState;
     // After each directory of the adding phase: how many of how many.
@@ -45,6 +45,12 @@ struct SyncRunOptions {
     // Threads that read and parse title files ahead of the import (0: none,
     // the run reads each file as it imports it; -1: one per spare core).
     int readerThreads = -1;
+    // Set from another thread: the run stops where it is, at the latest
+    // before the database is stored, and stores nothing (the database and
+    // the snapshot stay the previous pair); its result says `cancelled` and
+    // its titles are to be dropped. Once the database is stored, the run goes
+    // on to save the snapshot and leaves out only the artwork cache update.
+    const std::atomic_bool *cancel = nullptr;
 };
 
 struct SyncRunResult {
@@ -62,6 +68,7 @@ struct SyncRunResult {
     QString storeError;       // the database could not be stored (also in fileErrors)
     QStringList unavailableFolders; // monitored folders kept as they were (offline, unmounted)
     bool fullRefresh = false; // there was no usable previous snapshot
+    bool cancelled = false;   // stopped through SyncRunOptions::cancel, nothing stored
 };
 
 // The run. `settings.Folders[k].Done` is used for the scan's progress.

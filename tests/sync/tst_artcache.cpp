@@ -253,24 +253,23 @@ private slots:
         progress.totalTitles = [&](const QString &s) { events << u"total: "_qs + s; };
         progress.status = [&](const QString &s) { events << u"status: "_qs + s; };
         progress.titleNum = [&](int n) { events << u"num: "_qs + QString::number(n); };
-        progress.processEvents = [&] { events << u"events"_qs; };
         progress.message = [&](const QString &s) { events << u"message: "_qs + s; };
 
         ArtCache first(root.filePath(u"Cache"_qs));
         first.GetSubDirectoryInfo();
         first.UpdateLocalArt(titles, progress);
-        const QStringList head{u"processing: Caching Artwork"_qs, u"total: | 12"_qs, u"events"_qs,
-                               u"status: Scanning for changes..."_qs, u"num: 1"_qs, u"events"_qs};
-        const QStringList firstTail{u"status: Copying Artwork for \"T3\"..."_qs, u"events"_qs,
-                                    u"status: Scanning for changes..."_qs, u"num: 5"_qs, u"events"_qs,
-                                    u"status: Scanning for changes..."_qs, u"num: 10"_qs, u"events"_qs};
+        const QStringList head{u"processing: Caching Artwork"_qs, u"total: | 12"_qs,
+                               u"status: Scanning for changes..."_qs, u"num: 1"_qs};
+        const QStringList firstTail{u"status: Copying Artwork for \"T3\"..."_qs,
+                                    u"status: Scanning for changes..."_qs, u"num: 5"_qs,
+                                    u"status: Scanning for changes..."_qs, u"num: 10"_qs};
         QCOMPARE(events, head + firstTail);
 
         events.clear();
         ArtCache second(root.filePath(u"Cache"_qs));
         second.GetSubDirectoryInfo();
         second.UpdateLocalArt(titles, progress);
-        const QStringList secondTail{u"status: Scanning for changes..."_qs, u"num: 10"_qs, u"events"_qs};
+        const QStringList secondTail{u"status: Scanning for changes..."_qs, u"num: 10"_qs};
         QCOMPARE(events, head + secondTail);
     }
 
@@ -296,7 +295,7 @@ private slots:
         }
     }
 
-    // Events processed during an update may start the next run: its scan waits
+    // A progress callback during an update may start the next run: its scan waits
     // until the update has finished changing the cache, and its update is made
     // by the running one once that is through.
     void runStartedDuringAnUpdateWaitsForIt()
@@ -316,7 +315,7 @@ private slots:
                 return;
             nested = true;
             art.GetSubDirectoryInfo();
-            nestedScanWaited = !art.WaitForScanDone({}, std::chrono::milliseconds(10), std::chrono::milliseconds(200));
+            nestedScanWaited = !art.WaitForScanDone(std::chrono::milliseconds(10), std::chrono::milliseconds(200));
             nestedResult = art.UpdateLocalArt(onlyHeat);
         };
 

@@ -15,7 +15,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
@@ -222,6 +226,60 @@ private slots:
         QVERIFY(stored.loaded());
         for (const tDirectoryRec &dir : stored.Directories)
             QVERIFY2(log.contains(u"    No new data to add from "_qs + dir.Directory), qPrintable(dir.Directory));
+    }
+
+    // Monitored folders that overlap are walked once: each title has one
+    // disc, and the next run changes nothing.
+    void overlappingFoldersAreWalkedOnce_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // relative to the temporary folder
+        QTest::newRow("listed twice") << QStringList{u"movies"_qs, u"movies"_qs};
+        QTest::newRow("one inside the other") << QStringList{u"movies/Beta"_qs, u"movies"_qs};
+        QTest::newRow("a link to it") << QStringList{u"movies"_qs, u"link"_qs};
+    }
+    void overlappingFoldersAreWalkedOnce()
+    {
+        QFETCH(QStringList, entries);
+        threeTitles();
+        QVERIFY(QFile::link(m_movies, m_tmp->path() + u"/link"_qs));
+        QStringList folders;
+        for (const QString &e : entries)
+            folders << m_tmp->path() + u'/' + e;
+        tTitles titles;
+        sync(titles, settings(folders));
+        QCOMPARE(titles.Title.size(), 3);
+        for (const tTitle &t : titles.Title)
+            QCOMPARE(t.DiscInfo.size(), 1);
+        const tTitles before = titles;
+        const SyncRunResult again = sync(titles, settings(folders));
+        QCOMPARE(again.imported, 0);
+        QCOMPARE(again.removedDiscs, 0);
+        QCOMPARE(again.removedTitles, 0);
+        QCOMPARE(titles, before);
+    }
+
+    // A folder whose name is not UTF-8 (Latin-1 bytes from a legacy share)
+    // cannot be named, so it cannot be imported; the sync says so in its
+    // error log instead of leaving it out without a word.
+    void undecodableFolderNameIsReported()
+    {
+        threeTitles();
+        const QByteArray raw = QFile::encodeName(m_movies) + "/Am\xe9lie";
+        QCOMPARE(::mkdir(raw.constData(), 0755), 0);
+        QCOMPARE(::mkdir((raw + "/VIDEO_TS").constData(), 0755), 0);
+        // The temporary folder's clean-up cannot name them either.
+        const auto removeRaw = qScopeGuard([&] {
+            ::rmdir((raw + "/VIDEO_TS").constData());
+            ::rmdir(raw.constData());
+        });
+        tTitles titles;
+        const SyncRunResult r = sync(titles);
+        QCOMPARE(titles.Title.size(), 3);
+        const QString shown = movie(u"Am\uFFFDlie"_qs);
+        QVERIFY2(std::any_of(r.errorLog.cbegin(), r.errorLog.cend(),
+                             [&](const QString &line) { return line.contains(u"\""_qs + shown + u"\""_qs); }),
+                 qPrintable(r.errorLog.join(u'\n')));
+        QVERIFY(errorLog().join(u'\n').contains(shown));
     }
 
     void touchedTitleXmlReimportsThatTitleOnly()

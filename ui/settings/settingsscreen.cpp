@@ -8,6 +8,7 @@
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "ui/settings/folderbrowser.h"
+#include "model/monitoredfolders.h"
 #include "settings/remotemapping.h"
 #include "ui/helpviewer.h"
 #include "ui/keydispatcher.h"
@@ -384,9 +385,13 @@ void SettingsScreen::build()
         e->label = m_folders;
         e->labels = {m_folders};
         e->text = [this] {
+            // An entry that another covers says so after its path.
+            const QList<tScannedFolders> &folders = host().settings().Folders;
             QStringList lines;
-            for (const tScannedFolders &f : std::as_const(host().settings().Folders))
+            for (const tScannedFolders &f : folders)
                 lines << f.Folder;
+            for (const FolderOverlap &o : MonitoredFolderOverlaps(folders))
+                lines[o.index] += u"   ("_qs + OverlapNote(o, folders) + u')';
             return lines.join(u"\r\n"_qs);
         };
         m_entries.push_back(std::move(e));
