@@ -126,6 +126,7 @@ private:
 
 void Collection::beginJob(Job job)
 {
+    m_cancel = false;
     m_job = job;
     emit busyChanged(true);
 }
@@ -140,6 +141,7 @@ Collection::Collection(const QString &appPath, const QString &progVersion, QObje
     : QObject(parent),
       m_appPath(WithTrailingSeparator(appPath)),
       m_progVersion(progVersion),
+      m_lock(m_appPath),
       m_writer(std::make_unique<LocalDatabaseWriter>())
 {
     m_jobThread.setMaxThreadCount(1);
@@ -150,12 +152,31 @@ Collection::Collection(const QString &appPath, const QString &progVersion, QObje
             Qt::QueuedConnection);
 }
 
+ProgramFolderLock::Outcome Collection::lockFolder(QString *error)
+{
+    if (m_lock.isLocked())
+        return ProgramFolderLock::Outcome::Locked;
+    const ProgramFolderLock::Outcome outcome = m_lock.tryLock(error);
+    // What a writer killed before us left half-written goes first.
+    if (outcome == ProgramFolderLock::Outcome::Locked)
+        ProgramFolderLock::RemoveLeftovers(m_appPath);
+    return outcome;
+}
+
 Collection::~Collection()
 {
-    // A job still running uses the writer and the art cache; it ends first.
+    // A job still running uses the writer and the art cache; it ends first,
+    // and soon: nobody is left to take its result.
+    cancelJob();
     waitForJob();
     // Finishes what was requested before the collection goes.
     m_writer.reset();
+}
+
+void Collection::cancelJob()
+{
+    if (isBusy())
+        m_cancel = true;
 }
 
 void Collection::waitForJob()
@@ -252,6 +273,7 @@ Collection::SyncOutcome Collection::syncJob(tTitles &titles, bool trusted, tSett
     options.lastMountedFile = LastMountedFile();
     options.databaseWriter = m_writer.get();
     options.artCache = &artCache();
+    options.cancel = &m_cancel;
     if (!trusted) {
         outcome.untrustedReason = QFile::exists(DatabaseFilePath(m_appPath))
                                       ? u"the local database \"CinevueDB.xml\" was not loaded"_qs
@@ -268,18 +290,23 @@ Collection::SyncOutcome Collection::sync(tSettings &settings, const SyncProgress
 {
     if (isBusy())
         return {};
+    if (QString error; lockFolder(&error) != ProgramFolderLock::Outcome::Locked) {
+        SyncOutcome refused;
+        refused.lockError = error;
+        return refused;
+    }
     JobGuard guard(*this, Job::Syncing);
     SyncOutcome outcome = syncJob(m_titles, m_trusted, settings, progress);
     // With LocalDB off nothing was stored, so nothing on disk describes
-    // these titles either.
-    m_trusted = settings.LocalDB && outcome.storeError.isEmpty();
+    // these titles either (nor after a run stopped short).
+    m_trusted = settings.LocalDB && outcome.storeError.isEmpty() && !outcome.run.cancelled;
     emit changed();
     return outcome;
 }
 
 bool Collection::startSync(const tSettings &settings)
 {
-    if (isBusy())
+    if (isBusy() || lockFolder() != ProgramFolderLock::Outcome::Locked)
         return false;
     beginJob(Job::Syncing);
     // The art cache and the writer live as long as this object, which waits
@@ -304,9 +331,12 @@ bool Collection::startSync(const tSettings &settings)
             return done;
         },
         [this](Synced done) {
-            m_titles = std::move(done.titles);
-            m_trusted = done.localDB && done.outcome.storeError.isEmpty();
-            emit changed();
+            // A run stopped short stored nothing; what is in front stays.
+            if (!done.outcome.run.cancelled) {
+                m_titles = std::move(done.titles);
+                m_trusted = done.localDB && done.outcome.storeError.isEmpty();
+                emit changed();
+            }
             endJob();
             emit synced(done.outcome);
         },
@@ -320,6 +350,8 @@ MarkerResult Collection::toggle(qint32 titleIndex, MarkerResult (*toggleMarker)(
         return {false, u"The collection is busy; try again when the sync has finished"_qs};
     if (titleIndex < 0 || titleIndex >= m_titles.Title.size())
         return {false, u"No title is selected"_qs};
+    if (QString error; lockFolder(&error) != ProgramFolderLock::Outcome::Locked)
+        return {false, u"The marker was not changed: "_qs + error};
     const QStringList folders = MarkerFolders(m_titles.Title.at(titleIndex));
     // Should the journal fail, the snapshot goes: the next sync is a full
     // refresh and reads every title's markers.
@@ -364,6 +396,10 @@ MarkerResult Collection::toggleWatchList(qint32 titleIndex)
 
 void Collection::store()
 {
+    if (QString error; lockFolder(&error) != ProgramFolderLock::Outcome::Locked) {
+        emit storeFailed(u"CinevueDB.xml was not written: "_qs + error);
+        return;
+    }
     m_writer->request(m_titles, m_appPath, m_progVersion);
 }
 

@@ -20,8 +20,14 @@
 // ends, its collection is swapped in on this object's thread and loaded() or
 // synced() follows. While a job runs, isBusy() is true and a second job or a
 // marker toggle is refused.
+//
+// Only the holder of the program folder's lock (folderlock.h) writes the
+// database or the snapshot. A program takes it with lockFolder() at its
+// start; otherwise the first write takes it when it is free, and a write
+// that finds it held by another program is refused with a message.
 
 #include "base/jobprogress.h"
+#include "app/folderlock.h"
 #include "base/result.h"
 #include "model/settings.h"
 #include "model/localdatabase.h"
@@ -57,6 +63,11 @@ public:
     // The index of the current collection (rebuilt on first use after a change).
     const ViewListIndex &viewIndex();
 
+    // Takes the program folder's lock (see above); never waits.
+    ProgramFolderLock::Outcome lockFolder(QString *error = nullptr);
+    bool ownsFolder() const { return m_lock.isLocked(); }
+    ProgramFolderLock &folderLock() { return m_lock; }
+
     Job job() const { return m_job; }
     bool isBusy() const { return m_job != Job::None; }
     // Whether the stored database and snapshot describe the titles in memory.
@@ -71,6 +82,7 @@ public:
         SyncRunResult run;
         QString untrustedReason;   // why the snapshot was not used, if so
         QString storeError;        // the database could not be stored
+        QString lockError;         // refused: another program writes this folder
     };
     // SyncFolders: one SmartSync run, the database stored and only then the
     // snapshot. `settings.Folders[k].Done` shows the scan's progress.
@@ -87,6 +99,10 @@ public:
     // killed at that point does: the old pair, or the new database with the
     // old snapshot (whose next sync reads the changes again).
     void waitForJob();
+    // Asks the running sync to stop (the exit path): it stops before it
+    // stores anything, or, past that, after the snapshot, and the collection
+    // in front stays as it was. A load runs to its end (it is short).
+    void cancelJob();
 
     // Marker toggles of one title; the database is stored at once.
     MarkerResult toggleWatched(qint32 titleIndex);
@@ -131,6 +147,7 @@ private:
 
     QString m_appPath;
     QString m_progVersion;
+    ProgramFolderLock m_lock;
     tTitles m_titles;
     ViewListIndex m_index;
     QThreadPool m_indexWorker; // prepares each new index
@@ -142,6 +159,7 @@ private:
     // for cover composition).
     QThreadPool m_jobThread;
     QFuture<void> m_runningJob;
+    std::atomic_bool m_cancel{false};
 };
 Q_DECLARE_METATYPE(Collection::SyncOutcome)
 Q_DECLARE_METATYPE(LoadResult)

@@ -17,6 +17,9 @@ namespace {
 const QByteArray kActivate = QByteArrayLiteral("activate");
 const QByteArray kWatched = QByteArrayLiteral("watched ");
 const QByteArray kError = QByteArrayLiteral("error ");
+const QByteArray kSync = QByteArrayLiteral("sync");
+const QByteArray kExit = QByteArrayLiteral("exit ");
+const char *const kWaitingProperty = "cinevueWaitsForSync";
 // Characters that stay readable in a path; everything else is encoded.
 const QByteArray kKeep = QByteArrayLiteral("/\\:.,_-()[]'!+=~");
 
@@ -113,6 +116,75 @@ bool SingleInstance::send(const QList<QByteArray> &lines, int timeoutMs)
 
 QByteArray SingleInstance::ActivateLine() { return kActivate + '\n'; }
 
+QByteArray SingleInstance::SyncLine() { return kSync + '\n'; }
+
+SingleInstance::HandOver SingleInstance::handOverSync(
+    const std::function<void(const QString &kind, const QString &text)> &line, int silenceMs)
+{
+    HandOver result;
+    bool isSocket = false;
+    if (m_name.isEmpty() || occupantOf(m_name, &isSocket) != Occupant::Ours || !isSocket)
+        return result;
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(2000))
+        return result;
+    result.state = HandOver::Lost;
+    socket.write(SyncLine());
+    if (!socket.waitForBytesWritten(2000))
+        return result;
+    // This side only waits: blocking reads, no event loop.
+    QByteArray pending;
+    for (;;) {
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray text = pending.left(end);
+            pending.remove(0, end + 1);
+            if (text.startsWith(kExit)) {
+                bool ok = false;
+                const int code = text.mid(kExit.size()).trimmed().toInt(&ok);
+                if (ok) {
+                    result.state = HandOver::Finished;
+                    result.exitCode = code;
+                }
+                return result;
+            }
+            const qsizetype blank = text.indexOf(' ');
+            if (line && blank > 0)
+                line(QString::fromLatin1(text.left(blank)),
+                     QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(blank + 1))));
+        }
+        if (pending.size() > kMaxLineBytes)
+            return result;
+        if (socket.bytesAvailable() <= 0 && !socket.waitForReadyRead(silenceMs))
+            return result;
+        pending += socket.readAll();
+    }
+}
+
+void SingleInstance::answerSync(quint64 ticket, const QString &kind, const QString &text)
+{
+    QLocalSocket *socket = m_syncClients.value(ticket);
+    if (!socket)
+        return;
+    socket->write(kind.toLatin1() + ' ' + text.toUtf8().toPercentEncoding(kKeep) + '\n');
+}
+
+void SingleInstance::finishSync(quint64 ticket, int exitCode)
+{
+    QLocalSocket *socket = m_syncClients.take(ticket);
+    if (!socket)
+        return;
+    socket->write(kExit + QByteArray::number(exitCode) + '\n');
+    // Hangs up once the answer is out.
+    socket->disconnectFromServer();
+}
+
+bool SingleInstance::isWaiting(quint64 ticket) const
+{
+    return !m_syncClients.value(ticket).isNull();
+}
+
 QByteArray SingleInstance::WatchedLine(const QString &loc)
 {
     return kWatched + loc.toUtf8().toPercentEncoding(kKeep) + '\n';
@@ -187,11 +259,14 @@ void SingleInstance::serve(QLocalSocket *socket)
     const auto readLines = [this, socket, pending, overlong, idle] {
         if (*overlong)
             return;
-        idle->start();
+        // A client that waits for its sync may stay silent for as long as
+        // the sync runs.
+        if (!socket->property(kWaitingProperty).toBool())
+            idle->start();
         pending->append(socket->readAll());
         qsizetype start = 0, end;
         while ((end = pending->indexOf('\n', start)) >= 0) {
-            handleLine(pending->mid(start, end - start));
+            handleLine(socket, pending->mid(start, end - start));
             start = end + 1;
         }
         pending->remove(0, start);
@@ -204,7 +279,7 @@ void SingleInstance::serve(QLocalSocket *socket)
     const auto finish = [this, socket, pending, overlong, readLines] {
         readLines();
         if (!pending->isEmpty() && !*overlong)
-            handleLine(*pending);
+            handleLine(socket, *pending);
         pending->clear();
         socket->deleteLater();
     };
@@ -217,7 +292,7 @@ void SingleInstance::serve(QLocalSocket *socket)
         readLines();
 }
 
-void SingleInstance::handleLine(const QByteArray &line)
+void SingleInstance::handleLine(QLocalSocket *socket, const QByteArray &line)
 {
     const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
     if (text.startsWith(kWatched))
@@ -226,4 +301,13 @@ void SingleInstance::handleLine(const QByteArray &line)
         emit playerErrorReported(QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(kError.size()))));
     else if (text.trimmed() == kActivate)
         emit activationRequested();
+    else if (text.trimmed() == kSync && socket->state() == QLocalSocket::ConnectedState
+             && !socket->property(kWaitingProperty).toBool()) {
+        socket->setProperty(kWaitingProperty, true);
+        for (QTimer *idle : socket->findChildren<QTimer *>())
+            idle->stop();
+        const quint64 ticket = ++m_lastTicket;
+        m_syncClients.insert(ticket, socket);
+        emit syncRequested(ticket);
+    }
 }

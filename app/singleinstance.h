@@ -14,15 +14,24 @@
 //   activate           come to the front (a second start; the player at its end)
 //   watched <loc>      the player played the disc at <loc> to its end
 //   error <message>    the player could not play
+//   sync               cinevue-sync hands its run to the window; the
+//                      connection stays open and the window answers with
+//                      lines "progress <text>" (at least every few seconds
+//                      while the sync runs), "out <text>", "err <text>"
+//                      and a last "exit <code>"
 // <loc> and <message> are percent-encoded (blanks, '%' and line breaks
 // included), so that every path stays on its one line.
 
 #include "base/result.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -54,6 +63,25 @@ public:
     static QByteArray WatchedLine(const QString &loc);
     static QByteArray ErrorLine(const QString &message);
 
+    // Hands a sync to the window of this program folder and waits for its
+    // end. `line` gets each answer line but the last (kind "progress",
+    // "out" or "err", and its text). NoWindow: nobody answered (nothing was
+    // sent); Lost: the window hung up, or stayed silent for `silenceMs`,
+    // before it said how the sync ended.
+    struct HandOver {
+        enum State { NoWindow, Finished, Lost } state = NoWindow;
+        int exitCode = 1;
+    };
+    HandOver handOverSync(const std::function<void(const QString &kind, const QString &text)> &line,
+                          int silenceMs = 10 * 60 * 1000);
+    static QByteArray SyncLine();
+
+    // The window's side of a handed-over sync: the lines for request
+    // `ticket` (see syncRequested), and the last one that ends it.
+    void answerSync(quint64 ticket, const QString &kind, const QString &text);
+    void finishSync(quint64 ticket, int exitCode);
+    bool isWaiting(quint64 ticket) const;
+
     // Starts answering later starts. A socket (or any other file of the
     // user's) left behind by an instance that ended without removing it is
     // taken over; one that belongs to another user is left alone. The error
@@ -72,14 +100,18 @@ signals:
     void watchedReported(const QString &loc);
     // The player could not play; `message` is one line for the user.
     void playerErrorReported(const QString &message);
+    // cinevue-sync asks for a sync; answer with answerSync()/finishSync().
+    void syncRequested(quint64 ticket);
 
 private:
     void acceptConnections();
     void serve(QLocalSocket *socket);
-    void handleLine(const QByteArray &line);
+    void handleLine(QLocalSocket *socket, const QByteArray &line);
 
     QString m_name;
     QLocalServer *m_server = nullptr;
     int m_idleTimeoutMs = 10000;
     int m_connections = 0;
+    quint64 m_lastTicket = 0;
+    QHash<quint64, QPointer<QLocalSocket>> m_syncClients;
 };

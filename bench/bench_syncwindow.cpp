@@ -181,5 +181,21 @@ int main(int argc, char *argv[])
     animation.stop();
     std::printf("BENCH %s: %d of %d frames later than 16.7 ms, worst %.1f ms (target 0 on a quiet machine)\n",
                 BenchSized("sync_window_frames_over_16.7ms", titles).c_str(), lateFrames, frames, worstFrameMs);
+
+    // Closing the window in the middle of a third full sync: from the close
+    // until the window has let go of the job (what the exit path waits for).
+    QFile::remove(form.SmartSyncFile);
+    form.SyncFolders();
+    QElapsedTimer midway;
+    midway.start();
+    while (form.collection().isBusy() && midway.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool wasBusy = form.collection().isBusy();
+    QElapsedTimer closing;
+    closing.start();
+    form.FormDestroy();
+    std::printf("BENCH %s: %lld ms from the close to the job's end%s (target <= 2000 ms)\n",
+                BenchSized("sync_window_close_during_sync", titles).c_str(), closing.elapsed(),
+                wasBusy ? "" : " (the sync had ended before the close)");
     return 0;
 }

@@ -3,8 +3,19 @@
 // CVB_SmartSync.bin, Cache and Logs live there. It does what the program's
 // start-up and exit do: read the configuration, load the database, sync the
 // monitored folders, store the database and write the out-of-sync report.
+//
+// One program writes a program folder at a time. When the window of FOLDER
+// runs, the run is handed to it (it syncs as if its sync icon were chosen)
+// and this program prints the window's result; when another cinevue-sync
+// runs, this one waits for it (at most --wait seconds, 600 by default).
+//
+// Exit codes: 0 done; 1 done, but a file could not be read or written, or
+// no folder is monitored; 2 the folder or the configuration cannot be used;
+// 3 another program kept the folder for longer than the wait.
 
 #include "app/collection.h"
+#include "app/singleinstance.h"
+#include "app/syncreport.h"
 #include "model/config.h"
 #include "model/localdatabase.h"
 #include "platform/paths.h"
@@ -14,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -58,16 +70,86 @@ private:
     qint64 m_lastShown = -1000000;
 };
 
+void printOut(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// Takes the program folder for this run: -1 when this program may go on
+// and sync, else the exit code (the window ran the sync, or nobody gave
+// the folder up in time).
+int takeFolder(Collection &collection, const QString &appPath, int waitSeconds)
+{
+    QString error;
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    for (;;) {
+        switch (collection.lockFolder(&error)) {
+        case ProgramFolderLock::Outcome::Locked:
+            if (told)
+                printErr(u"cinevue-sync: the folder is free after %1 s"_qs.arg(waited.elapsed() / 1000));
+            return -1;
+        case ProgramFolderLock::Outcome::Failed:
+            printErr(u"cinevue-sync: "_qs + error);
+            return 2;
+        case ProgramFolderLock::Outcome::HeldElsewhere:
+            break;
+        }
+        // The window of this folder runs the sync itself.
+        SingleInstance window(appPath);
+        Progress progress;
+        const SingleInstance::HandOver handed = window.handOverSync([&](const QString &kind, const QString &text) {
+            if (kind == u"progress")
+                progress.show(text);
+            else if (kind == u"out") {
+                progress.done();
+                printOut(text);
+            } else if (kind == u"err")
+                printErr(text);
+        });
+        if (handed.state == SingleInstance::HandOver::Finished)
+            return handed.exitCode;
+        if (handed.state == SingleInstance::HandOver::Lost) {
+            progress.done();
+            printErr(u"cinevue-sync: the Cinevue window of \"%1\" ended or stopped answering before the sync "
+                     "finished"_qs.arg(appPath));
+            return 1;
+        }
+        // Another cinevue-sync: it is waited for.
+        if (waited.elapsed() >= qint64(waitSeconds) * 1000) {
+            printErr(u"cinevue-sync: gave up after %1 s: %2; try again later"_qs.arg(waitSeconds).arg(error));
+            return 3;
+        }
+        if (!told) {
+            printErr(u"cinevue-sync: waiting (at most %1 s): %2"_qs.arg(waitSeconds).arg(error));
+            told = true;
+        }
+        QThread::msleep(200);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() > 1 || (args.size() == 1 && (args.first() == u"-h" || args.first() == u"--help"))) {
-        printErr(u"usage: cinevue-sync [FOLDER]\n"
-                 "  Runs one SmartSync with FOLDER (default: the current folder) as the program folder."_qs);
-        return args.size() > 1 ? 2 : 0;
+    QStringList args = app.arguments().mid(1);
+    int waitSeconds = 600;
+    bool usage = false;
+    if (args.size() >= 2 && args.first() == u"--wait") {
+        bool ok = false;
+        waitSeconds = args.at(1).toInt(&ok);
+        usage = !ok || waitSeconds < 0;
+        args = args.mid(2);
+    }
+    if (usage || args.size() > 1 || (args.size() == 1 && (args.first() == u"-h" || args.first() == u"--help"))) {
+        printErr(u"usage: cinevue-sync [--wait SECONDS] [FOLDER]\n"
+                 "  Runs one SmartSync with FOLDER (default: the current folder) as the program folder.\n"
+                 "  When the Cinevue window of FOLDER runs, it runs the sync; when another cinevue-sync\n"
+                 "  does, this one waits for it at most SECONDS (600)."_qs);
+        return usage || args.size() > 1 ? 2 : 0;
     }
     const QString folder = QFileInfo(args.isEmpty() ? QDir::currentPath() : args.first()).absoluteFilePath();
     if (!QFileInfo(folder).isDir()) {
@@ -81,6 +163,12 @@ int main(int argc, char **argv)
     }
     QString error;
     QDir().mkpath(LogsPath(appPath));
+
+    // The folder is this program's before its configuration and database
+    // are read: what a writer before it leaves is what this run starts from.
+    Collection collection(appPath, ProgVersion());
+    if (const int code = takeFolder(collection, appPath, waitSeconds); code >= 0)
+        return code;
 
     const QString configPath = appPath + u"Cinevue.cfg"_qs;
     const bool hadConfig = QFileInfo::exists(configPath);
@@ -100,7 +188,6 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    Collection collection(appPath, ProgVersion());
     Progress progress;
     QString loadError;
     if (settings.LocalDB && QFileInfo::exists(DatabaseFilePath(appPath))) {
@@ -132,6 +219,11 @@ int main(int argc, char **argv)
                       done == total);
     };
     const Collection::SyncOutcome outcome = collection.sync(settings, report);
+    if (!outcome.lockError.isEmpty()) {
+        progress.done();
+        printErr(u"cinevue-sync: "_qs + outcome.lockError);
+        return 3;
+    }
     const SyncRunResult &result = outcome.run;
     progress.show(u"Storing CinevueDB.xml"_qs, true);
     collection.waitForStored();
@@ -144,23 +236,10 @@ int main(int argc, char **argv)
         fileErrors << report.error();
     progress.done();
 
-    std::printf("%s\n", qPrintable(u"%1 titles, %2 directories, %3 changed directories imported, %4 discs and %5 titles "
-                                   "removed, %6 placeholders, %7 lines in the sync error log, %8 s%9"_qs
-                                       .arg(titles.Title.size())
-                                       .arg(result.directories)
-                                       .arg(result.imported)
-                                       .arg(result.removedDiscs)
-                                       .arg(result.removedTitles)
-                                       .arg(result.placeholders)
-                                       .arg(result.errorLog.size())
-                                       .arg(progress.seconds(), 0, 'f', 1)
-                                       .arg(result.fullRefresh ? u" (full refresh)"_qs : QString())));
-    for (const QString &line : result.errorLog)
-        printErr(u"  "_qs + line);
-    if (!fileErrors.isEmpty()) {
-        for (const QString &e : std::as_const(fileErrors))
-            printErr(u"cinevue-sync: "_qs + e);
-        return 1;
-    }
-    return 0;
+    const SyncReport summary = MakeSyncReport(result, titles.Title.size(), progress.seconds(), fileErrors);
+    for (const QString &line : summary.out)
+        printOut(line);
+    for (const QString &line : summary.err)
+        printErr(line);
+    return summary.exitCode;
 }

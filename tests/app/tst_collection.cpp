@@ -3,6 +3,7 @@
 
 #include "app/collection.h"
 #include "model/localdatabase.h"
+#include "tools/mmtreegen.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,55 @@ private slots:
         const MarkerResult r = collection.toggleWatched(5);
         QVERIFY(!r.ok);
         QVERIFY(!r.error.isEmpty());
+    }
+
+    // A sync asked to stop (the window closes) stores nothing: the database
+    // and the snapshot stay the previous pair, the collection in front stays,
+    // and the next sync does the whole work.
+    void stoppedSyncStoresNothing()
+    {
+        QTemporaryDir home;
+        QTemporaryDir movies;
+        MMTreeOptions gen;
+        gen.root = movies.filePath(u"first"_qs);
+        gen.titles = 40;
+        gen.seed = 21;
+        QVERIFY(GenerateMyMoviesTree(gen).ok);
+        tSettings settings;
+        settings.Folders.append({movies.path() + u'/', false});
+        settings.LocalDB = true;
+        Collection collection(home.path(), u"1.7.2017.0006"_qs);
+        QVERIFY(collection.sync(settings).ran);
+        collection.waitForStored();
+        const tTitles before = collection.titles();
+        const auto bytes = [&](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray database = bytes(DatabaseFilePath(home.path()));
+        const QByteArray snapshot = bytes(home.filePath(u"CVB_SmartSync.bin"_qs));
+        QVERIFY(!database.isEmpty() && !snapshot.isEmpty());
+
+        gen.root = movies.filePath(u"second"_qs);
+        gen.seed = 22;
+        QVERIFY(GenerateMyMoviesTree(gen).ok);
+        QSignalSpy synced(&collection, &Collection::synced);
+        QVERIFY(collection.startSync(settings));
+        collection.cancelJob();
+        QTRY_COMPARE(synced.size(), 1);
+        QVERIFY(synced.at(0).at(0).value<Collection::SyncOutcome>().run.cancelled);
+        QVERIFY(!collection.isBusy());
+        QCOMPARE(collection.titles(), before);
+        collection.waitForStored();
+        QCOMPARE(bytes(DatabaseFilePath(home.path())), database);
+        QCOMPARE(bytes(home.filePath(u"CVB_SmartSync.bin"_qs)), snapshot);
+
+        QVERIFY(collection.startSync(settings));
+        QTRY_COMPARE(synced.size(), 2);
+        const Collection::SyncOutcome full = synced.at(1).at(0).value<Collection::SyncOutcome>();
+        QVERIFY(!full.run.cancelled);
+        QVERIFY(full.run.imported > 0);
+        QVERIFY(collection.titles().Title.size() > before.Title.size());
     }
 };
 

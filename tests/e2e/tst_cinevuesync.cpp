@@ -1,6 +1,7 @@
 // cinevue-sync as a black box: a generated My Movies tree, a configuration,
 // the program run as a separate process, and its files read back.
 
+#include "app/folderlock.h"
 #include "model/localdatabase.h"
 #include "sync/snapshot.h"
 #include "tools/mmtreegen.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -62,6 +64,28 @@ class TestCinevueSync : public QObject
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
         r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    QProcess *start(const QStringList &arguments)
+    {
+        auto *p = new QProcess(this);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_qs, m_tmp->path());
+        env.remove(u"CINEVUE_HOME"_qs);
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(m_tmp->path());
+        p->start(m_program, arguments);
+        return p;
+    }
+    static RunOutput finish(QProcess *p)
+    {
+        RunOutput r;
+        r.finished = p->waitForFinished(120000);
+        r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p->readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p->readAllStandardError());
+        delete p;
         return r;
     }
 
@@ -125,6 +149,74 @@ private slots:
         QCOMPARE(afterSecond.titles, afterFirst.titles);
     }
 
+    // Two runs started together take turns: the second waits for the first
+    // and then syncs what the first left, so a title added before them is
+    // in the database after both, and a third run finds nothing to do.
+    void overlappingRunsTakeTurns()
+    {
+        MMTreeOptions gen;
+        gen.root = m_movies;
+        gen.titles = 120;
+        gen.seed = 5;
+        const MMTreeResult tree = GenerateMyMoviesTree(gen);
+        QVERIFY2(tree.ok, qPrintable(tree.error));
+        writeConfig(m_home, configFor(m_movies));
+        const RunOutput first = run({m_home});
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        const qsizetype before = loadDatabase().titles.Title.size();
+        QVERIFY(before > 0);
+
+        const QString added = m_movies + u"/Added Title"_qs;
+        QVERIFY(QDir().mkpath(added + u"/VIDEO_TS"_qs));
+        QFile xml(added + u"/mymovies.xml"_qs);
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        xml.write("<Title><ID>id-added</ID><LocalTitle>Added Title</LocalTitle><SortTitle>Added Title</SortTitle>"
+                  "<Type>Movie</Type></Title>");
+        xml.close();
+        QProcess *a = start({m_home});
+        QProcess *b = start({m_home});
+        const RunOutput ra = finish(a);
+        const RunOutput rb = finish(b);
+        QVERIFY2(ra.exitCode == 0, qPrintable(ra.err));
+        QVERIFY2(rb.exitCode == 0, qPrintable(rb.err));
+        const LoadResult after = loadDatabase();
+        QCOMPARE(after.status, LoadResult::Loaded);
+        QCOMPARE(after.titles.Title.size(), before + 1);
+        QVERIFY(std::any_of(after.titles.Title.cbegin(), after.titles.Title.cend(),
+                            [](const tTitle &t) { return t.ID == u"id-added"; }));
+        const RunOutput third = run({m_home});
+        QVERIFY2(third.exitCode == 0, qPrintable(third.err));
+        QVERIFY2(third.out.contains(u" 0 changed directories imported, 0 discs and 0 titles removed"_qs),
+                 qPrintable(third.out));
+    }
+
+    // A folder another program keeps is given up after the wait, with a
+    // message that names the holder and an exit code of its own; nothing
+    // is written. Once the holder is gone the run goes ahead.
+    void heldFolderIsGivenUpAfterTheWait()
+    {
+        MMTreeOptions gen;
+        gen.root = m_movies;
+        gen.titles = 3;
+        gen.seed = 8;
+        QVERIFY(GenerateMyMoviesTree(gen).ok);
+        writeConfig(m_home, configFor(m_movies));
+        {
+            ProgramFolderLock holder(m_home);
+            QCOMPARE(holder.tryLock(), ProgramFolderLock::Outcome::Locked);
+            const RunOutput r = run({u"--wait"_qs, u"1"_qs, m_home});
+            QVERIFY(r.finished);
+            QCOMPARE(r.exitCode, 3);
+            QVERIFY2(r.err.contains(u"gave up after 1 s"_qs), qPrintable(r.err));
+            QVERIFY2(r.err.contains(u"process %1"_qs.arg(QCoreApplication::applicationPid())), qPrintable(r.err));
+            QVERIFY(!QFile::exists(m_home + u"/CinevueDB.xml"_qs));
+            QVERIFY(!QFile::exists(m_home + u"/CVB_SmartSync.bin"_qs));
+        }
+        const RunOutput r = run({u"--wait"_qs, u"1"_qs, m_home});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(QFile::exists(m_home + u"/CinevueDB.xml"_qs));
+    }
+
     void unusableSetupFails_data()
     {
         QTest::addColumn<QString>("setup");
@@ -134,6 +226,7 @@ private slots:
         QTest::newRow("program folder is a file") << u"file as folder"_qs << u"%1"_qs;
         QTest::newRow("no monitored folder") << u"no folders"_qs << u"ScanFolder"_qs;
         QTest::newRow("more than one argument") << u"two arguments"_qs << u"usage"_qs;
+        QTest::newRow("wait without seconds") << u"bad wait"_qs << u"usage"_qs;
     }
     void unusableSetupFails()
     {
@@ -151,10 +244,15 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         } else if (setup == u"no folders") {
             writeConfig(m_home, u"[Cinevue Configuration Settings v.1]\r\nAutoScan=True\r\n"_qs);
+        } else if (setup == u"bad wait") {
+            arguments << u"--wait"_qs << u"soon"_qs;
         } else {
             arguments << m_home;
         }
-        arguments.prepend(folder);
+        if (setup == u"bad wait")
+            arguments << folder;
+        else
+            arguments.prepend(folder);
 
         const RunOutput r = run(arguments);
         QVERIFY(r.finished);

@@ -4,8 +4,10 @@
 
 #include "tests/immutable.h"
 #include "app/collection.h"
+#include "app/folderlock.h"
 #include "model/config.h"
 #include "ui/app/tform1.h"
+#include "ui/play/playscreen.h"
 #include "model/localdatabase.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/elements.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +52,16 @@ tTitle titleIn(const QString &folder, int i)
     return t;
 }
 
+
+// A title folder with its mymovies.xml in `root`.
+void writeTitle(const QString &root, const QString &name)
+{
+    QVERIFY(QDir().mkpath(root + u'/' + name + u"/VIDEO_TS"_qs));
+    QFile xml(root + u'/' + name + u"/mymovies.xml"_qs);
+    QVERIFY(xml.open(QIODevice::WriteOnly));
+    xml.write(u"<Title><ID>id-%1</ID><LocalTitle>%1</LocalTitle><SortTitle>%1</SortTitle><Type>Movie</Type>"
+              "</Title>"_qs.arg(name).toUtf8());
+}
 
 QStringList markerFiles(const QString &folder)
 {
@@ -178,6 +191,85 @@ private slots:
         QVERIFY(form.label(u"LabelProcessingStatus"_qs)->isShown());
         QVERIFY2(form.label(u"LabelProcessingStatus"_qs)->text().contains(folder),
                  qPrintable(form.label(u"LabelProcessingStatus"_qs)->text()));
+    }
+
+    // The player's "watched" report that arrives while a sync runs is not
+    // lost: it is applied to the collection the sync leaves.
+    void watchedReportDuringASyncIsApplied()
+    {
+        const QString folder = m_movies->path() + u"/reported"_qs;
+        writeTitle(folder, u"Alpha"_qs);
+        writeConfig(m_home->path(), {folder + u'/'});
+        TForm1 form;
+        showAndWait(form);
+        form.SyncFolders();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
+        QCOMPARE(form.Titles.Title.size(), 1);
+        QCOMPARE(form.Titles.Title.at(0).DiscInfo.size(), 1);
+        const QString loc = form.Titles.Title.at(0).DiscInfo.at(0).Loc;
+
+        form.SyncFolders();
+        QVERIFY(form.collection().isBusy());
+        form.play().PlayerReportedWatched(loc);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
+        QTRY_VERIFY(form.Titles.Title.at(0).WatchedCVB);
+        QVERIFY(QFileInfo::exists(folder + u"/Alpha/CVB_Watched.txt"_qs));
+    }
+
+    // cinevue-sync started beside the window leaves the run to the window
+    // (no second writer of the folder): it prints the window's result, the
+    // window shows the new title, and the window's next write keeps it.
+    void cinevueSyncBesideTheWindowIsRunByIt()
+    {
+        const QString folder = m_movies->path() + u"/handed"_qs;
+        writeTitle(folder, u"Alpha"_qs);
+        writeConfig(m_home->path(), {folder + u'/'});
+        TForm1 form;
+        showAndWait(form);
+        form.SyncFolders();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
+        QCOMPARE(form.Titles.Title.size(), 1);
+
+        writeTitle(folder, u"Beta"_qs);
+        QProcess sync;
+        sync.start(qEnvironmentVariable("CINEVUE_BUILD_DIR") + u"/cinevue-sync"_qs,
+                   {u"--wait"_qs, u"5"_qs, m_home->path()});
+        QVERIFY(sync.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(sync.state() == QProcess::NotRunning, 60000);
+        const QString out = QString::fromLocal8Bit(sync.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(sync.readAllStandardError());
+        QVERIFY2(sync.exitCode() == 0, qPrintable(err));
+        QVERIFY2(out.startsWith(u"2 titles, "_qs), qPrintable(out + err));
+        QCOMPARE(form.Titles.Title.size(), 2);
+
+        // A marker toggle in the window stores its collection: both titles.
+        QVERIFY(form.collection().toggleWatched(0).ok);
+        form.collection().waitForStored();
+        QCOMPARE(LoadLocalDatabase(m_home->path(), ProgVersion(), true, u"ERROR"_qs, QDateTime::currentDateTime())
+                     .titles.Title.size(),
+                 2);
+    }
+
+    // A window that starts while cinevue-sync writes the folder waits for
+    // it, saying so, and goes on when the folder is free.
+    void startWaitsWhileTheFolderIsWritten()
+    {
+        const QString folder = m_movies->path() + u"/waited"_qs;
+        writeTitle(folder, u"Alpha"_qs);
+        writeConfig(m_home->path(), {folder + u'/'});
+        auto holder = std::make_unique<ProgramFolderLock>(m_home->path());
+        QCOMPARE(holder->tryLock(), ProgramFolderLock::Outcome::Locked);
+        TForm1 form;
+        form.resize(Scene::kWidth / 2, Scene::kHeight / 2);
+        form.show();
+        QTRY_COMPARE(form.label(u"LabelProcessing"_qs)->text(), u"Waiting for the collection"_qs);
+        QTest::qWait(300);
+        QVERIFY(!form.isStartupFinished());
+        QVERIFY(!form.collection().ownsFolder());
+        holder.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(form.isStartupFinished(), 20000);
+        QVERIFY(form.collection().ownsFolder());
+        QVERIFY(!form.label(u"LabelProcessing"_qs)->isShown());
     }
 
     // A press that ends the screensaver does nothing else, whatever the key.

@@ -3,6 +3,7 @@
 #include "app/collection.h"
 #include "model/config.h"
 #include "app/singleinstance.h"
+#include "app/syncreport.h"
 #include "ui/app/updatecheck.h"
 #include "sync/artcache.h"
 #include "art/imageresources.h"
@@ -134,6 +135,15 @@ TForm1::TForm1(QWidget *parent)
     connect(&m_progressFrame, &QTimer::timeout, this, &TForm1::showPendingProgress);
     connect(m_collection.get(), &Collection::loaded, this, &TForm1::loadEnded);
     connect(m_collection.get(), &Collection::synced, this, &TForm1::syncEnded);
+    m_folderWait.setInterval(250);
+    connect(&m_folderWait, &QTimer::timeout, this, &TForm1::advanceStartup);
+    // cinevue-sync, whose run this window has taken over, hears that the
+    // window is still at it.
+    m_handedSyncBeat.setInterval(2000);
+    connect(&m_handedSyncBeat, &QTimer::timeout, this, [this] {
+        for (const quint64 ticket : std::as_const(m_syncAnswering))
+            m_singleInstance->answerSync(ticket, u"progress"_qs, label(u"LabelProcessingStatus"_qs)->text());
+    });
     connect(m_collection.get(), &Collection::changed, this, [this] {
         for (const std::unique_ptr<ScreenComponent> &screen : m_screens)
             screen->collectionChanged();
@@ -227,7 +237,7 @@ void TForm1::FormShow()
 {
     HookWndProc();
     // FormCreate ran to its end in the constructor; FormCreated is set.
-    m_startupStep = AnotherInstance ? StartupStep::Finish : StartupStep::Load;
+    m_startupStep = AnotherInstance ? StartupStep::Finish : StartupStep::Lock;
     advanceStartup();
 }
 
@@ -235,6 +245,11 @@ void TForm1::FormShow()
 // jobs, and each step goes on when the job before it has ended.
 void TForm1::advanceStartup()
 {
+    if (m_startupStep == StartupStep::Lock) {
+        if (!takeProgramFolder())
+            return;
+        m_startupStep = StartupStep::Load;
+    }
     if (m_startupStep == StartupStep::Load) {
         m_startupStep = StartupStep::Sync;
         // The database is looked for by bare name: the working directory is AppPath.
@@ -263,12 +278,92 @@ void TForm1::advanceStartup()
 
     m_startupFinished = true;
     emit startupFinished();
+    runHandedOverSync();
+}
+
+bool TForm1::takeProgramFolder()
+{
+    QString error;
+    switch (m_collection->lockFolder(&error)) {
+    case ProgramFolderLock::Outcome::HeldElsewhere:
+        if (!m_folderWait.isActive()) {
+            m_waitedForFolder = true;
+            error[0] = error.at(0).toUpper();
+            ShowProcessing(u"Waiting for the collection"_qs, error + u"; Cinevue goes on when it has finished."_qs);
+            m_folderWait.start();
+        }
+        return false;
+    case ProgramFolderLock::Outcome::Failed:
+        // Writes will say so again; what can be shown is shown.
+        messages::ShowError(error, this);
+        break;
+    case ProgramFolderLock::Outcome::Locked:
+        break;
+    }
+    m_folderWait.stop();
+    if (m_waitedForFolder) {
+        if (Settings.Folders.isEmpty())
+            ShowProcessing(u"Quick Start Guide"_qs, QuickStartGuideText());
+        else
+            HideProcessing();
+    }
+    return true;
+}
+
+void TForm1::runHandedOverSync()
+{
+    m_syncWaiting.removeIf([this](quint64 ticket) { return !m_singleInstance->isWaiting(ticket); });
+    if (m_syncWaiting.isEmpty() || !m_startupFinished || m_collection->isBusy() || !m_syncAnswering.isEmpty())
+        return;
+    const auto refuse = [this](const QString &why) {
+        for (const quint64 ticket : std::exchange(m_syncWaiting, {})) {
+            m_singleInstance->answerSync(ticket, u"err"_qs, u"cinevue-sync: "_qs + why);
+            m_singleInstance->finishSync(ticket, 1);
+        }
+    };
+    if (Settings.Folders.isEmpty()) {
+        refuse(u"the Cinevue window lists no monitored folder; nothing to sync"_qs);
+        return;
+    }
+    m_syncAnswering = std::exchange(m_syncWaiting, {});
+    m_handedSyncClock.start();
+    if (!startSync()) {
+        m_syncWaiting = std::exchange(m_syncAnswering, {});
+        refuse(u"the Cinevue window could not start the sync"_qs);
+        return;
+    }
+    m_handedSyncBeat.start();
+}
+
+void TForm1::answerHandedOverSync(const Collection::SyncOutcome &outcome)
+{
+    if (m_syncAnswering.isEmpty())
+        return;
+    m_handedSyncBeat.stop();
+    // What cinevue-sync does after a run of its own.
+    QStringList fileErrors = outcome.run.fileErrors;
+    if (!outcome.lockError.isEmpty())
+        fileErrors << outcome.lockError;
+    if (const Result<> report = m_collection->writeOutofSyncReport(startViewFilter(Settings)); !report)
+        fileErrors << report.error();
+    const SyncReport report = MakeSyncReport(outcome.run, m_collection->titles().Title.size(),
+                                             double(m_handedSyncClock.elapsed()) / 1000.0, fileErrors);
+    for (const quint64 ticket : std::exchange(m_syncAnswering, {})) {
+        for (const QString &line : report.out)
+            m_singleInstance->answerSync(ticket, u"out"_qs, line);
+        for (const QString &line : report.err)
+            m_singleInstance->answerSync(ticket, u"err"_qs, line);
+        m_singleInstance->finishSync(ticket, report.exitCode);
+    }
 }
 
 void TForm1::FormDestroy()
 {
-    // A load or a sync still running ends first (its continuation is
-    // dropped with the window); then the report over the titles shown.
+    // A load or a sync still running ends first, a sync cut short where it
+    // is (it stores nothing then, or finishes its snapshot), and its
+    // continuation is dropped with the window; then the report over the
+    // titles shown.
+    m_collection->cancelJob();
     m_collection->waitForJob();
     OutofSyncTitlesReport();
     // Writes still queued must reach the disk before the process ends.
@@ -354,6 +449,11 @@ void TForm1::ActivateRunningInstance()
     // A player that cannot play says why on the screen, not only in its log.
     connect(m_singleInstance.get(), &SingleInstance::playerErrorReported, this,
             [this](const QString &message) { m_play->PlayerReportedError(message); });
+    // cinevue-sync started beside this window leaves the run to it.
+    connect(m_singleInstance.get(), &SingleInstance::syncRequested, this, [this](quint64 ticket) {
+        m_syncWaiting.append(ticket);
+        runHandedOverSync();
+    });
 }
 
 void TForm1::bringToFront()
@@ -554,6 +654,10 @@ bool TForm1::startSync()
 {
     if (m_collection->isBusy())
         return false;
+    if (QString error; m_collection->lockFolder(&error) != ProgramFolderLock::Outcome::Locked) {
+        messages::ShowError(u"The folders cannot be synced now: "_qs + error, this);
+        return false;
+    }
     // Keys have only their common effects while the run works.
     TimerSlideShow.stop();
     ScreenMode = smSyncing;
@@ -590,7 +694,9 @@ void TForm1::syncEnded(const Collection::SyncOutcome &outcome)
         TimerSlideShow.setInterval(TimerSettingsOf(Settings).slideShowIntervalMs);
         TimerSlideShow.start();
     }
+    answerHandedOverSync(outcome);
     advanceStartup();
+    runHandedOverSync();
 }
 
 void TForm1::showStoreFailure(const QString &error)

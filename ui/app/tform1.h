@@ -13,6 +13,7 @@
 #include "model/viewlist.h"
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -206,7 +207,12 @@ private:
     void loadEnded(const LoadResult &result);
     void syncEnded(const Collection::SyncOutcome &outcome);
     void advanceStartup();
-    enum class StartupStep { Load, Sync, Finish, Done };
+    // The window writes its program folder alone (see folderlock.h): a
+    // start that finds cinevue-sync writing waits for it (polled).
+    bool takeProgramFolder();
+    QTimer m_folderWait;
+    bool m_waitedForFolder = false;
+    enum class StartupStep { Lock, Load, Sync, Finish, Done };
     StartupStep m_startupStep = StartupStep::Done;
     tScreenMode m_modeBeforeJob = smIconBar;
 
@@ -215,6 +221,15 @@ private:
     // told which file and why.
     void showStoreFailure(const QString &error);
     void bringToFront();
+    // Syncs handed over by cinevue-sync (see SingleInstance): those that
+    // wait for the next sync and those the running one answers. They run
+    // when the start-up and the job running have ended.
+    void runHandedOverSync();
+    void answerHandedOverSync(const Collection::SyncOutcome &outcome);
+    QList<quint64> m_syncWaiting;
+    QList<quint64> m_syncAnswering;
+    QElapsedTimer m_handedSyncClock;
+    QTimer m_handedSyncBeat;
 
     std::unique_ptr<ImageResources> m_images;
     Scene *m_scene = nullptr;

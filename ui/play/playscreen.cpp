@@ -29,6 +29,12 @@ PlayScreen::PlayScreen(ScreenHost &host)
     // front (and the window takes the keyboard when it goes, see
     // KeepKeyboardFocus).
     QObject::connect(&m_players, &ProcessWatch::ended, &m_players, [this] { TakeScreenBack(this->host().window()); });
+    // Reports held during a job go in after the window has taken the job's
+    // end (a turn later, so the new view list is in place).
+    QObject::connect(&host.collection(), &Collection::busyChanged, &m_hold, [this](bool busy) {
+        if (!busy && !m_pendingWatched.isEmpty())
+            QMetaObject::invokeMethod(&m_hold, [this] { applyPendingWatched(); }, Qt::QueuedConnection);
+    });
 }
 
 void PlayScreen::registerKeys(KeyDispatcher &) {}
@@ -198,6 +204,15 @@ void PlayScreen::finish(qint32 titleIndex)
     m_busy = false;
 }
 
+void PlayScreen::applyPendingWatched()
+{
+    // A job that follows at once (the sync after the start-up load) keeps
+    // them waiting again.
+    const QStringList pending = std::exchange(m_pendingWatched, {});
+    for (const QString &loc : pending)
+        PlayerReportedWatched(loc);
+}
+
 void PlayScreen::PlayerReportedError(const QString &message)
 {
     m_lastError = message;
@@ -210,6 +225,14 @@ void PlayScreen::PlayerReportedError(const QString &message)
 
 void PlayScreen::PlayerReportedWatched(const QString &loc)
 {
+    // While a load or a sync runs the collection takes no toggle; the report
+    // waits for the job's end and is then applied to the collection it left
+    // (where the disc may sit under another index, or be gone).
+    if (host().collection().isBusy()) {
+        if (!m_pendingWatched.contains(loc))
+            m_pendingWatched.append(loc);
+        return;
+    }
     const tTitles &titles = host().titles();
     for (qsizetype i = 0; i < titles.Title.size(); ++i) {
         const tTitle &t = titles.Title.at(i);

@@ -32,6 +32,7 @@ public:
 
     // A player reports that the disc at `loc` was played to its end: the
     // title that holds the disc is marked watched (if it is not already).
+    // A report during a load or a sync is applied when the job has ended.
     void PlayerReportedWatched(const QString &loc);
     // The player could not play: the reason shows in the processing labels
     // for the hold time, and in the script state.
@@ -54,6 +55,7 @@ private:
     void hold(tScreenMode modeBefore, qint32 titleIndex);
     void finish(qint32 titleIndex);
     ImageElement *fanArtBackground() const;
+    void applyPendingWatched();
 
     ImageElement *m_covers;
     QTimer m_hold;
@@ -65,6 +67,8 @@ private:
     QString m_lastProgram;
     QStringList m_lastArguments;
     QString m_lastError;
+    // Watched reports that arrived while a job ran.
+    QStringList m_pendingWatched;
     // The players started and still running.
     ProcessWatch m_players;
 };
