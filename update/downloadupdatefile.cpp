@@ -98,6 +98,9 @@ private:
 
     void read()
     {
+        // An aborted reply is closed; what it held is not wanted.
+        if (!m_reply->isOpen())
+            return;
         const QByteArray chunk = m_reply->readAll();
         m_transfer.bytes += chunk.size();
         if (m_transfer.bytes > m_limit) {
