@@ -1,12 +1,17 @@
 // The signature of an update package: Ed25519ph as RFC 8032 defines it,
-// what counts as a signature file, and the errors that say why a package is
-// refused.
+// what counts as a signature file, the errors that say why a package is
+// refused, and the signing tool cinevue-sign-update run as a program.
 
 #include "update/updatesignature.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +29,18 @@ bool writeFile(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
 } // namespace
 
 class TestUpdateSignature : public QObject
@@ -39,13 +56,17 @@ private slots:
     void malformedSignature();
     void unreadablePackage();
     void unusableKeys();
+    void signingTool();
+    void signingToolRefuses();
 
 private:
+    Run tool(const QStringList &args) const;
     QString packageFile(const QByteArray &content);
 
     SigningKey m_key;
     SigningKey m_otherKey;
     QTemporaryDir m_dir;
+    QString m_tool;
 };
 
 void TestUpdateSignature::initTestCase()
@@ -56,6 +77,7 @@ void TestUpdateSignature::initTestCase()
     QCOMPARE(m_key.publicKey.size(), kPublicKeyBytes);
     QCOMPARE(m_key.secretKey.size(), kSecretKeyBytes);
     QVERIFY(m_key.publicKey != m_otherKey.publicKey);
+    m_tool = qEnvironmentVariable("CINEVUE_BUILD_DIR") + u"/cinevue-sign-update"_qs;
 }
 
 QString TestUpdateSignature::packageFile(const QByteArray &content)
@@ -200,6 +222,91 @@ void TestUpdateSignature::unusableKeys()
         QVERIFY(!SignPackage(package, secret).ok());
     }
     QCOMPARE(PublicKeyOf(m_key.secretKey).value(), m_key.publicKey);
+}
+
+Run TestUpdateSignature::tool(const QStringList &args) const
+{
+    Run run;
+    QProcess p;
+    p.start(m_tool, args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+// A key made by the tool and a signature made by the tool are what the
+// update check accepts.
+void TestUpdateSignature::signingTool()
+{
+    QVERIFY2(QFileInfo(m_tool).isExecutable(), qPrintable(m_tool + u" (run the test through ctest)"_qs));
+    const QString secret = m_dir.filePath(u"channel.key"_qs);
+    const Run made = tool({u"--new-key"_qs, secret});
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    const QByteArray hex = made.out.trimmed();
+    QCOMPARE(hex.size(), 2 * kPublicKeyBytes);
+    QCOMPARE(QByteArray::fromHex(hex).toHex(), hex);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(secret).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+
+    const Run again = tool({u"--public-key"_qs, secret});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out.trimmed(), hex);
+
+    const QString package = packageFile(pattern(150 * 1024));
+    const Run signedRun = tool({secret, package});
+    QVERIFY2(signedRun.exitCode == 0, signedRun.err.constData());
+    const QString sig = package + u".sig"_qs;
+    QCOMPARE(signedRun.out.trimmed(), QFile::encodeName(sig));
+    const QByteArray text = readFile(sig);
+    QVERIFY(text.endsWith('\n'));
+    const Result<> verified = VerifyPackageSignature(package, text, QByteArray::fromHex(hex));
+    QVERIFY2(verified.ok(), qPrintable(verified.error()));
+    QVERIFY(!VerifyPackageSignature(package, text, m_key.publicKey).ok());
+}
+
+void TestUpdateSignature::signingToolRefuses()
+{
+    QVERIFY2(QFileInfo(m_tool).isExecutable(), qPrintable(m_tool));
+    const QString secret = m_dir.filePath(u"kept.key"_qs);
+    QCOMPARE(tool({u"--new-key"_qs, secret}).exitCode, 0);
+    const QByteArray key = readFile(secret);
+
+    // An existing key file is never replaced.
+    const Run overwrite = tool({u"--new-key"_qs, secret});
+    QCOMPARE(overwrite.exitCode, 1);
+    QVERIFY(overwrite.out.isEmpty());
+    QCOMPARE(readFile(secret), key);
+
+    const QString package = packageFile("package");
+    const QString sig = package + u".sig"_qs;
+    QFile::remove(sig);
+    const QString damaged = m_dir.filePath(u"damaged.key"_qs);
+    QVERIFY(writeFile(damaged, "not a key\n"));
+    const struct {
+        const char *what;
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {"no arguments", {}, 2},
+        {"one argument", {secret}, 2},
+        {"unknown option", {u"--sign"_qs, secret}, 2},
+        {"damaged key file", {damaged, package}, 1},
+        {"missing key file", {m_dir.filePath(u"absent.key"_qs), package}, 1},
+        {"missing package", {secret, m_dir.filePath(u"absent.zip"_qs)}, 1},
+    };
+    for (const auto &c : cases) {
+        const Run run = tool(c.args);
+        QVERIFY2(run.exitCode == c.exitCode, c.what);
+        QVERIFY2(!run.err.isEmpty(), c.what);
+        QVERIFY2(!QFileInfo::exists(sig), c.what);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSignature)
