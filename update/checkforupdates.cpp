@@ -5,14 +5,21 @@
 #include "update/downloadupdatefile.h"
 #include "update/packageinstall.h"
 #include "update/updateserver.h"
+#include "update/updatesignature.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 CheckForUpdates::CheckForUpdates(UpdateSite site, tUpdate previous, UpdateDialogs &dialogs,
                                  const std::atomic_bool *cancel)
     : m_site(std::move(site)), m_previous(std::move(previous)), m_dialogs(dialogs), m_cancel(cancel)
 {
+}
+
+QString CheckForUpdates::SignatureErrorText()
+{
+    return u"ERROR: Update package signature is not valid. Aborting Update."_qs;
 }
 
 QString CheckForUpdates::CrcErrorText()
@@ -55,6 +62,13 @@ bool CheckForUpdates::renameIfPresent(const QString &from, const QString &to)
         return true;
     m_dialogs.showMessage(CouldNotRenameText(from, to));
     return false;
+}
+
+bool CheckForUpdates::allowedAddress(const QString &address) const
+{
+    const QString scheme = QUrl(address).scheme();
+    return scheme.compare(u"https"_qs, Qt::CaseInsensitive) == 0
+           || (m_site.plainHttpAllowed && scheme.compare(u"http"_qs, Qt::CaseInsensitive) == 0);
 }
 
 UpdateCheckResult CheckForUpdates::Execute()
@@ -116,14 +130,51 @@ UpdateCheckResult CheckForUpdates::Execute()
         return result;
     }
 
+    // With a key, the package counts only with a signature fetched where
+    // nobody on the way can replace it, and one that is at least well-formed
+    // before the package is fetched at all.
+    const bool signedPackages = !m_site.publicKey.isEmpty();
+    const QString packageUrl = UpdatePackageUrl(answer.URL, result.version);
+    const auto refuseSignature = [&](const QString &why) {
+        m_dialogs.showError(SignatureErrorText());
+        result.outcome = UpdateOutcome::SignatureInvalid;
+        result.detail = why;
+        return result;
+    };
+    if (signedPackages && !allowedAddress(packageUrl)) {
+        result.outcome = UpdateOutcome::DownloadFailed;
+        result.detail = u"The package is not offered over https: "_qs + answer.URL;
+        return result;
+    }
+    if (signedPackages && answer.SignatureURL.isEmpty())
+        return refuseSignature(u"The answer names no signature of the package"_qs);
+    if (signedPackages && !allowedAddress(answer.SignatureURL))
+        return refuseSignature(u"The signature is not offered over https: "_qs + answer.SignatureURL);
+
     m_dialogs.setCaption(u"Cinevue - Closing"_qs);
+    QByteArray signatureText;
+    if (signedPackages) {
+        tUpdate unused;
+        const DownloadResult fetched = DownloadUpdateFile(answer.SignatureURL, QString(), DownloadMode::Bytes, unused,
+                                                          m_cancel, answerLimits);
+        if (cancelled()) {
+            result.outcome = UpdateOutcome::Cancelled;
+            return result;
+        }
+        if (!fetched.ok)
+            return refuseSignature(u"The signature %1: %2"_qs.arg(answer.SignatureURL, fetched.error));
+        if (const Result<QByteArray> decoded = DecodeSignatureText(fetched.body); !decoded)
+            return refuseSignature(u"The signature %1: %2"_qs.arg(answer.SignatureURL, decoded.error()));
+        signatureText = fetched.body;
+    }
+
     const QString package = appPath + u"Cinevue_"_qs + answer.NewVersion + u".zip"_qs;
     DownloadLimits packageLimits;
     packageLimits.expectedBytes = answer.Size;
     packageLimits.stallTimeoutMs = m_site.stallTimeoutMs;
     packageLimits.deadlineMs = m_site.packageDeadlineMs;
-    const DownloadResult download = DownloadUpdateFile(UpdatePackageUrl(answer.URL, result.version), package,
-                                                       DownloadMode::File, result.update, m_cancel, packageLimits);
+    const DownloadResult download = DownloadUpdateFile(packageUrl, package, DownloadMode::File, result.update,
+                                                       m_cancel, packageLimits);
     // A server that sends more than the package it announced is stopped
     // there; the package fails its size check.
     if (download.overAnnounced) {
@@ -138,6 +189,13 @@ UpdateCheckResult CheckForUpdates::Execute()
         return result;
     }
 
+    // The signature first: what the CRC and size then say is the signer's.
+    if (signedPackages) {
+        if (const Result<> verified = VerifyPackageSignature(package, signatureText, m_site.publicKey); !verified) {
+            QFile::remove(package);
+            return refuseSignature(verified.error());
+        }
+    }
     if (FileCrc64Text(package) != answer.CRC64) {
         m_dialogs.showError(CrcErrorText());
         result.outcome = UpdateOutcome::CrcMismatch;

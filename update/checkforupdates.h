@@ -24,6 +24,13 @@ struct UpdateSite {
     // and ten minutes); a server that sends a byte now and then is given up.
     int answerDeadlineMs = 0;
     int packageDeadlineMs = 0;
+    // The public key (32 bytes) the packages must be signed with; empty: no
+    // key, packages are checked by CRC and size only. With a key, a package
+    // and its signature are fetched over https only and the package is
+    // installed only when its signature verifies.
+    QByteArray publicKey;
+    // With a key, http addresses too (a test's loopback server).
+    bool plainHttpAllowed = false;
 };
 
 // What a check shows and does outside itself. Called on the check's thread.
@@ -45,6 +52,7 @@ enum class UpdateOutcome {
     Declined,             // optional update, answered No
     PackageManagerNotice, // offered, but this program cannot replace itself
     DownloadFailed,
+    SignatureInvalid,     // with a key: no signature, none to be had, or one that does not verify
     CrcMismatch,
     SizeMismatch,
     ExtractFailed,        // the old program is in place again
@@ -72,6 +80,7 @@ public:
     UpdateCheckResult Execute();
 
     // The texts of the error boxes and messages.
+    static QString SignatureErrorText();
     static QString CrcErrorText();
     static QString SizeErrorText();
     static QString ExtractErrorText();
@@ -83,6 +92,7 @@ public:
 private:
     bool cancelled() const { return m_cancel && m_cancel->load(); }
     bool renameIfPresent(const QString &from, const QString &to);
+    bool allowedAddress(const QString &address) const;
 
     UpdateSite m_site;
     tUpdate m_previous;

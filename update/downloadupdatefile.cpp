@@ -27,7 +27,7 @@ struct Transfer {
     QString failure;
     qint64 bytes = 0;
     bool overAnnounced = false;
-    QByteArray body; // Mem mode
+    QByteArray body; // Mem and Bytes mode
 };
 
 // One GET on the network thread, driven by that thread's own event loop.
@@ -196,6 +196,11 @@ DownloadResult DownloadUpdateFile(const QString &address, const QString &localNa
     }
     if (mode == DownloadMode::File) {
         result.ok = true;
+        return result;
+    }
+    if (mode == DownloadMode::Bytes) {
+        result.ok = true;
+        result.body = std::move(transfer.body);
         return result;
     }
     result.ok = ParseUpdateAnswer(transfer.body, update);

@@ -13,6 +13,7 @@
 enum class DownloadMode {
     Mem,  // fetch the answer into memory and parse it into the tUpdate
     File, // store the body in the named file
+    Bytes, // fetch a small file (bounded like the answer) into DownloadResult::body, as it is
 };
 
 struct DownloadResult {
@@ -20,6 +21,7 @@ struct DownloadResult {
     QString error;    // why not
     qint64 bytes = 0; // body bytes received
     bool overAnnounced = false; // stopped: the server sent more than the announced size
+    QByteArray body;  // Bytes mode: the file
 };
 
 // What bounds one transfer.
@@ -32,7 +34,7 @@ struct DownloadLimits {
     int stallTimeoutMs = 30000;
     // The whole transfer, connection included, ends after this long, however
     // slowly the server goes on sending. 0: the default of the mode (a minute
-    // for an answer, ten for a package).
+    // for an answer and a small file, ten for a package).
     int deadlineMs = 0;
 };
 

@@ -51,6 +51,8 @@ bool ParseUpdateAnswer(QByteArrayView body, tUpdate &update)
     if (!ok)
         return false;
     update.Size = value;
+    const pugi::xml_node signature = root.child("Signature");
+    update.SignatureURL = signature ? QString::fromUtf8(signature.text().get()) : QString();
     return true;
 }
 

@@ -14,6 +14,7 @@ struct tUpdate {
     QString URL;         // the zip package
     QString CRC64;       // Crc64Text of the package
     qint32 Size = 0;     // bytes of the package
+    QString SignatureURL; // the package's signature file; empty: not signed
 
     bool operator==(const tUpdate &) const = default;
 };
@@ -22,7 +23,9 @@ struct tUpdate {
 // CinevueInfo, or a body that does not parse, leaves `update` as it was. The
 // fields are read in their order and the first missing element or bad Size
 // ends the reading: the fields before it have their new values, the others
-// keep their old ones. True when every field was read.
+// keep their old ones. True when every field was read. Signature is the one
+// optional element, read last: an answer that reaches it without it has no
+// SignatureURL (the old one does not belong to this package).
 bool ParseUpdateAnswer(QByteArrayView body, tUpdate &update);
 
 enum class UpdateDecision {

@@ -3,12 +3,21 @@
 #ifndef CINEVUE_UPDATE_SERVER
 #define CINEVUE_UPDATE_SERVER ""
 #endif
+// 64 hexadecimal digits or empty; the build checks the form.
+#ifndef CINEVUE_UPDATE_KEY
+#define CINEVUE_UPDATE_KEY ""
+#endif
 
 QString UpdateServerUrl()
 {
     if (qEnvironmentVariableIsSet("CINEVUE_UPDATE_URL"))
         return qEnvironmentVariable("CINEVUE_UPDATE_URL").trimmed();
     return QString::fromUtf8(CINEVUE_UPDATE_SERVER).trimmed();
+}
+
+QByteArray UpdatePublicKey()
+{
+    return QByteArray::fromHex(QByteArrayLiteral(CINEVUE_UPDATE_KEY));
 }
 
 QString UpdateAnswerUrl(const QString &server, const QString &version)

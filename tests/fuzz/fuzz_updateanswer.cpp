@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     tUpdate update;
     update.Version = QStringLiteral("kept");
+    update.SignatureURL = QStringLiteral("kept"); // a complete answer names its own signature or none
     const bool complete = ParseUpdateAnswer(QByteArrayView(data, qsizetype(size)), update);
     for (const QString &version : {running, update.Version}) {
         const UpdateDecision decision = DecideUpdate(update, version);

@@ -6,6 +6,7 @@
 #include "update/checkforupdates.h"
 
 #include "update/crc64.h"
+#include "update/updatesignature.h"
 #include "updatefixture.h"
 
 #include <QMutex>
@@ -23,6 +24,7 @@ const QString kRunning = u"1.7.2017.0006"_qs;
 const QString kNew = u"1.8.2018.0001"_qs;
 const QByteArray kAnswerPath = "/cinevue/downloads/CinevueInfo_1.7.2017.0006.xml";
 const QByteArray kPackagePath = "/downloads/Cinevue_1.8.zip";
+const QByteArray kSignaturePath = "/downloads/Cinevue_1.8.zip.sig";
 const QString kChanges = u"A clock for the fan-art view."_qs;
 
 class RecordingDialogs : public UpdateDialogs
@@ -57,6 +59,7 @@ struct Answer {
     QString url;
     QString crc;
     QString size;
+    QString signature; // the Signature element; null: none
     QString omit; // an element left out
 };
 
@@ -64,10 +67,11 @@ QByteArray answerXml(const Answer &a)
 {
     const QList<std::pair<QString, QString>> fields = {
         {u"Version"_qs, a.version}, {u"UpgradeType"_qs, a.type}, {u"NewVersion"_qs, a.newVersion},
-        {u"Changes"_qs, kChanges}, {u"URL"_qs, a.url}, {u"CRC64"_qs, a.crc}, {u"Size"_qs, a.size}};
+        {u"Changes"_qs, kChanges}, {u"URL"_qs, a.url}, {u"CRC64"_qs, a.crc}, {u"Size"_qs, a.size},
+        {u"Signature"_qs, a.signature}};
     QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CinevueInfo>\n"_qs;
     for (const auto &[name, value] : fields) {
-        if (name != a.omit)
+        if (name != a.omit && !(name == u"Signature"_qs && value.isNull()))
             xml += u"  <%1>%2</%1>\n"_qs.arg(name, value.toHtmlEscaped());
     }
     return (xml + u"</CinevueInfo>\n"_qs).toUtf8();
@@ -113,6 +117,7 @@ class TestCheckForUpdates : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -129,6 +134,8 @@ private slots:
     void slowServerIsGivenUp();
     void packageStopsAtItsAnnouncedSize();
     void overlongAnswerIsIgnored();
+    void signedPackage_data();
+    void signedPackage();
 
 private:
     // An old program folder: the program, a library, settings and database.
@@ -147,7 +154,16 @@ private:
     QString m_app;
     std::unique_ptr<LoopbackServer> m_server;
     QTemporaryDir m_packages;
+    SigningKey m_key;      // the update key of the signed rows
+    SigningKey m_otherKey; // someone else's
 };
+
+void TestCheckForUpdates::initTestCase()
+{
+    m_key = NewSigningKey();
+    m_otherKey = NewSigningKey();
+    QCOMPARE(m_key.publicKey.size(), kPublicKeyBytes);
+}
 
 void TestCheckForUpdates::init()
 {
@@ -590,6 +606,171 @@ void TestCheckForUpdates::overlongAnswerIsIgnored()
         return;
     QCOMPARE(result.outcome, UpdateOutcome::NoUpdate);
     QCOMPARE(dialogs.shown(), QStringList());
+}
+
+namespace {
+
+// What the signature file holds.
+enum class SignatureSource {
+    UpdateKey,  // the package's signature made with the update key
+    OtherKey,   // made with another key
+    NotBase64,  // a text that is no signature
+    Oversized,  // the right signature, padded with white space past 64 KB
+    NotServed,  // 404
+    Dripping,   // the right signature, one byte every 300 ms
+};
+
+} // namespace
+
+void TestCheckForUpdates::signedPackage_data()
+{
+    QTest::addColumn<bool>("key");        // the site has the update key
+    QTest::addColumn<bool>("plainHttp");  // and takes http addresses (the loopback server's)
+    QTest::addColumn<SignatureSource>("source");
+    QTest::addColumn<bool>("changed");    // the package served is not the one signed
+    QTest::addColumn<QString>("signature"); // the Signature element: "http", "https", null: none
+    QTest::addColumn<QString>("package");   // the URL's scheme: "http", "https"
+    QTest::addColumn<QString>("crc");       // null: the package's own
+    QTest::addColumn<UpdateOutcome>("outcome");
+    QTest::addColumn<QString>("error");   // the error box; empty: none
+    QTest::addColumn<QString>("detail");  // a part of the result's detail; empty: not looked at
+    QTest::addColumn<QString>("requests"); // what was asked for, in order: a(nswer), s(ignature), p(ackage)
+
+    const QString sig = CheckForUpdates::SignatureErrorText();
+    const QString none;
+    const QString http = u"http"_qs;
+    const QString https = u"https"_qs;
+    const QString otherCrc = u"0af0a4f1e359ec62"_qs;
+    using S = SignatureSource;
+    using O = UpdateOutcome;
+    QTest::newRow("signed with the update key")
+        << true << true << S::UpdateKey << false << http << http << none << O::Installed << none << none << u"asp"_qs;
+    QTest::newRow("signed with another key")
+        << true << true << S::OtherKey << false << http << http << none << O::SignatureInvalid << sig
+        << u"does not verify"_qs << u"asp"_qs;
+    QTest::newRow("package changed after signing")
+        << true << true << S::UpdateKey << true << http << http << none << O::SignatureInvalid << sig
+        << u"does not verify"_qs << u"asp"_qs;
+    QTest::newRow("no Signature element")
+        << true << true << S::UpdateKey << false << none << http << none << O::SignatureInvalid << sig
+        << u"no signature"_qs << u"a"_qs;
+    QTest::newRow("signature file not found")
+        << true << true << S::NotServed << false << http << http << none << O::SignatureInvalid << sig << none << u"as"_qs;
+    QTest::newRow("signature file that is no signature")
+        << true << true << S::NotBase64 << false << http << http << none << O::SignatureInvalid << sig
+        << u"not base64"_qs << u"as"_qs;
+    QTest::newRow("signature file past 64 KB")
+        << true << true << S::Oversized << false << http << http << none << O::SignatureInvalid << sig
+        << u"larger than 65536 bytes"_qs << u"as"_qs;
+    QTest::newRow("signature file dripping past the answer's deadline")
+        << true << true << S::Dripping << false << http << http << none << O::SignatureInvalid << sig
+        << u"within"_qs << u"as"_qs;
+    QTest::newRow("package at an http address")
+        << true << false << S::UpdateKey << false << https << http << none << O::DownloadFailed << none
+        << u"not offered over https"_qs << u"a"_qs;
+    QTest::newRow("signature at an http address")
+        << true << false << S::UpdateKey << false << http << https << none << O::SignatureInvalid << sig
+        << u"not offered over https"_qs << u"a"_qs;
+    // The signature is checked before the CRC, and the CRC still after it.
+    QTest::newRow("another key's signature and another CRC")
+        << true << true << S::OtherKey << false << http << http << otherCrc << O::SignatureInvalid << sig
+        << none << u"asp"_qs;
+    QTest::newRow("signed with the update key, but another CRC")
+        << true << true << S::UpdateKey << false << http << http << otherCrc << O::CrcMismatch
+        << CheckForUpdates::CrcErrorText() << none << u"asp"_qs;
+    // Without a key nothing about signatures changes the update.
+    QTest::newRow("no key, no Signature element")
+        << false << false << S::UpdateKey << false << none << http << none << O::Installed << none << none << u"ap"_qs;
+    QTest::newRow("no key: the signature is not even fetched")
+        << false << false << S::NotBase64 << false << http << http << none << O::Installed << none << none << u"ap"_qs;
+}
+
+void TestCheckForUpdates::signedPackage()
+{
+    QFETCH(bool, key);
+    QFETCH(bool, plainHttp);
+    QFETCH(SignatureSource, source);
+    QFETCH(bool, changed);
+    QFETCH(QString, signature);
+    QFETCH(QString, package);
+    QFETCH(QString, crc);
+    QFETCH(UpdateOutcome, outcome);
+    QFETCH(QString, error);
+    QFETCH(QString, detail);
+    QFETCH(QString, requests);
+    writeOldProgram();
+
+    QString zip = writePackage(newProgram());
+    const Result<QByteArray> made
+        = SignPackage(zip, source == SignatureSource::OtherKey ? m_otherKey.secretKey : m_key.secretKey);
+    QVERIFY2(made.ok(), qPrintable(made.error()));
+    if (changed) {
+        QList<ZipItem> items = newProgram();
+        items.append(file("lib/added.so", "added after signing"));
+        zip = writePackage(items);
+    }
+    const QString https = m_server->url().replace(u"http:"_qs, u"https:"_qs);
+    Answer answer;
+    answer.crc = crc;
+    answer.url = (package == u"https"_qs ? https : m_server->url()) + QString::fromUtf8(kPackagePath);
+    if (!signature.isNull())
+        answer.signature = (signature == u"https"_qs ? https : m_server->url()) + QString::fromUtf8(kSignaturePath);
+    serve(zip, answer);
+    switch (source) {
+    case SignatureSource::UpdateKey:
+    case SignatureSource::OtherKey:
+        m_server->set(kSignaturePath, SignatureText(made.value()));
+        break;
+    case SignatureSource::NotBase64:
+        m_server->set(kSignaturePath, "signed by the release team\n");
+        break;
+    case SignatureSource::Oversized:
+        m_server->set(kSignaturePath, SignatureText(made.value()) + QByteArray(70 * 1024, '\n'));
+        break;
+    case SignatureSource::NotServed:
+        break;
+    case SignatureSource::Dripping:
+        m_server->set(kSignaturePath, SignatureText(made.value()), LoopbackServer::Delivery::Drip);
+        break;
+    }
+    const QMap<QString, QByteArray> before = snapshot(m_root->path());
+
+    UpdateSite s = site();
+    if (key)
+        s.publicKey = m_key.publicKey;
+    s.plainHttpAllowed = plainHttp;
+    s.answerDeadlineMs = 1500;
+    RecordingDialogs dialogs;
+    UpdateCheckResult result;
+    runCheck(s, dialogs, result);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(result.outcome, outcome);
+    QStringList shown{u"message: "_qs + MandatoryUpdateText(answerFields(answer))};
+    if (!error.isEmpty())
+        shown << u"error: "_qs + error;
+    QCOMPARE(dialogs.shown(), shown);
+    QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
+    QList<QByteArray> expected;
+    for (const QChar c : requests)
+        expected << (c == u'a' ? kAnswerPath : c == u's' ? kSignaturePath : packageRequest());
+    QCOMPARE(m_server->requests(), expected);
+
+    const QString downloaded = u"app/Cinevue_"_qs + kNew + u".zip"_qs;
+    if (outcome == UpdateOutcome::Installed) {
+        QCOMPARE(readAll(m_app + u"/cinevue"_qs), QByteArray("new program"));
+        QCOMPARE(dialogs.restarted(), m_app + u"/cinevue"_qs);
+        QVERIFY(!QFileInfo::exists(m_root->filePath(downloaded)));
+        return;
+    }
+    // Refused: the program folder is as it was; a package refused for its
+    // signature is not kept either (one refused for its CRC is, as ever).
+    QVERIFY(dialogs.restarted().isEmpty());
+    QMap<QString, QByteArray> after = snapshot(m_root->path());
+    if (outcome == UpdateOutcome::CrcMismatch)
+        QVERIFY(after.remove(downloaded) == 1);
+    QCOMPARE(after, before);
 }
 
 QTEST_GUILESS_MAIN(TestCheckForUpdates)

@@ -64,6 +64,8 @@ private slots:
     void crc64OfMissingFile();
     void parse_data();
     void parse();
+    void parseSignature_data();
+    void parseSignature();
     void decide_data();
     void decide();
     void placeholderVersion();
@@ -189,6 +191,42 @@ void TestUpdateInfo::parse()
     QCOMPARE(update.URL, expected.URL);
     QCOMPARE(update.CRC64, expected.CRC64);
     QCOMPARE(update.Size, expected.Size);
+}
+
+void TestUpdateInfo::parseSignature_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("signatureUrl"); // the old one was "old signature"
+
+    const QByteArray signature = "<Signature>https://example.org/Cinevue_1.8.zip.sig</Signature>";
+    const QString url = u"https://example.org/Cinevue_1.8.zip.sig"_qs;
+    QTest::newRow("Signature after Size") << answerXml(kFullAnswer + signature) << true << url;
+    QTest::newRow("Signature anywhere among the fields") << answerXml(signature + kFullAnswer) << true << url;
+    // A complete answer without a signature names none, whatever an earlier
+    // answer named.
+    QTest::newRow("no Signature element") << answerXml(kFullAnswer) << true << QString();
+    QTest::newRow("empty Signature element") << answerXml(kFullAnswer + "<Signature/>") << true << QString();
+    // The fields are read in their order: a reading that ends earlier does
+    // not reach the signature.
+    QByteArray badSize = kFullAnswer + signature;
+    badSize.replace("<Size>123456</Size>", "<Size>big</Size>");
+    QTest::newRow("bad Size keeps the old signature") << answerXml(badSize) << false << u"old signature"_qs;
+    QTest::newRow("another root keeps the old signature")
+        << answerXml(kFullAnswer + signature, "UpdateInfo") << false << u"old signature"_qs;
+}
+
+void TestUpdateInfo::parseSignature()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, complete);
+    QFETCH(QString, signatureUrl);
+    tUpdate update = oldAnswer();
+    update.SignatureURL = u"old signature"_qs;
+    QCOMPARE(ParseUpdateAnswer(body, update), complete);
+    QCOMPARE(update.SignatureURL, signatureUrl);
+    if (complete)
+        QCOMPARE(update.URL, u"https://example.org/Cinevue_1.8.zip"_qs);
 }
 
 void TestUpdateInfo::decide_data()

@@ -24,6 +24,7 @@ QString outcomeName(UpdateOutcome outcome)
     case UpdateOutcome::Declined: return u"Declined"_qs;
     case UpdateOutcome::PackageManagerNotice: return u"PackageManagerNotice"_qs;
     case UpdateOutcome::DownloadFailed: return u"DownloadFailed"_qs;
+    case UpdateOutcome::SignatureInvalid: return u"SignatureInvalid"_qs;
     case UpdateOutcome::CrcMismatch: return u"CrcMismatch"_qs;
     case UpdateOutcome::SizeMismatch: return u"SizeMismatch"_qs;
     case UpdateOutcome::ExtractFailed: return u"ExtractFailed"_qs;
@@ -129,6 +130,7 @@ bool UpdateCheck::start()
     site.appPath = host().appPath();
     site.progVersion = ::ProgVersion();
     site.serverUrl = UpdateServerUrl();
+    site.publicKey = UpdatePublicKey();
     site.noticedVersion = m_noticedVersion;
     m_running = true;
     m_cancel = false;
