@@ -71,14 +71,17 @@ QList<tScannedFolders> WalkedFolders(const QList<tScannedFolders> &folders)
 
 QString OverlapNote(const FolderOverlap &overlap, const QList<tScannedFolders> &folders)
 {
-    const QString other = folders.value(overlap.coveredBy).Folder;
+    // The list shows long paths side by side; the covering entry is named
+    // by its place in the list, which fits behind any path.
+    Q_UNUSED(folders);
+    const qsizetype other = overlap.coveredBy + 1;
     switch (overlap.kind) {
     case FolderOverlap::Twice:
-        return u"listed twice; synced once"_qs;
+        return u"the same as entry %1: synced once"_qs.arg(other);
     case FolderOverlap::SameFolder:
-        return u"the same folder as %1; synced once"_qs.arg(other);
+        return u"the same folder as entry %1: synced once"_qs.arg(other);
     case FolderOverlap::Inside:
-        return u"inside %1; synced with it"_qs.arg(other);
+        return u"inside entry %1: synced with it"_qs.arg(other);
     }
     return {};
 }

@@ -25,5 +25,6 @@ QList<FolderOverlap> MonitoredFolderOverlaps(const QList<tScannedFolders> &folde
 // The entries a sync walks: `folders` without the covered ones.
 QList<tScannedFolders> WalkedFolders(const QList<tScannedFolders> &folders);
 
-// A few words for the settings screen's folder list ("listed twice", ...).
+// A few words for the settings screen's folder list ("inside entry 1: synced
+// with it", ...).
 QString OverlapNote(const FolderOverlap &overlap, const QList<tScannedFolders> &folders);

@@ -335,8 +335,8 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
     // through a link, inside another) are walked as part of it.
     const QList<tScannedFolders> walked = WalkedFolders(settings.Folders);
     for (const FolderOverlap &o : MonitoredFolderOverlaps(settings.Folders))
-        debugLog.add(u"Monitored folder \""_qs + settings.Folders.at(o.index).Folder + u"\" not walked on its own: "_qs
-                     + OverlapNote(o, settings.Folders));
+        debugLog.add(u"Monitored folder \""_qs + settings.Folders.at(o.index).Folder + u"\" is walked as part of \""_qs
+                     + settings.Folders.at(o.coveredBy).Folder + u'"');
     const ScanResult scan = ScanFolders(walked, scanOptions, [&](const QList<bool> &done) {
         say(progress.status, BuildingDirectoryListText(walked, done));
         if (progress.scanState)

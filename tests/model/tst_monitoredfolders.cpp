@@ -22,17 +22,17 @@ private slots:
                                << QStringList{};
         QTest::newRow("twice, spelled apart")
             << QStringList{u"%1/a/"_qs, u"%1/c/../a"_qs} << QStringList{u"%1/a/"_qs}
-            << QStringList{u"listed twice; synced once"_qs};
+            << QStringList{u"the same as entry 1: synced once"_qs};
         QTest::newRow("inner first") << QStringList{u"%1/a/b/"_qs, u"%1/a/"_qs} << QStringList{u"%1/a/"_qs}
-                                     << QStringList{u"inside %1/a/; synced with it"_qs};
+                                     << QStringList{u"inside entry 2: synced with it"_qs};
         QTest::newRow("link") << QStringList{u"%1/link/"_qs, u"%1/a/"_qs} << QStringList{u"%1/link/"_qs}
-                              << QStringList{u"the same folder as %1/link/; synced once"_qs};
+                              << QStringList{u"the same folder as entry 1: synced once"_qs};
         QTest::newRow("inside through a link") << QStringList{u"%1/link/b/"_qs, u"%1/a/"_qs} << QStringList{u"%1/a/"_qs}
-                                               << QStringList{u"inside %1/a/; synced with it"_qs};
+                                               << QStringList{u"inside entry 2: synced with it"_qs};
         QTest::newRow("a name that starts like another") << QStringList{u"%1/a/"_qs, u"%1/ab/"_qs}
                                                          << QStringList{u"%1/a/"_qs, u"%1/ab/"_qs} << QStringList{};
         QTest::newRow("unreachable, twice") << QStringList{u"/nowhere/x/"_qs, u"/nowhere/x"_qs}
-                                            << QStringList{u"/nowhere/x/"_qs} << QStringList{u"listed twice; synced once"_qs};
+                                            << QStringList{u"/nowhere/x/"_qs} << QStringList{u"the same as entry 1: synced once"_qs};
     }
     void overlaps()
     {

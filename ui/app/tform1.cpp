@@ -288,6 +288,8 @@ bool TForm1::takeProgramFolder()
     case ProgramFolderLock::Outcome::HeldElsewhere:
         if (!m_folderWait.isActive()) {
             m_waitedForFolder = true;
+            // On the plain backdrop, as a job's progress is shown.
+            m_iconBar->setJobRunning(true);
             error[0] = error.at(0).toUpper();
             ShowProcessing(u"Waiting for the collection"_qs, error + u"; Cinevue goes on when it has finished."_qs);
             m_folderWait.start();
@@ -302,6 +304,7 @@ bool TForm1::takeProgramFolder()
     }
     m_folderWait.stop();
     if (m_waitedForFolder) {
+        m_iconBar->setJobRunning(false);
         if (Settings.Folders.isEmpty())
             ShowProcessing(u"Quick Start Guide"_qs, QuickStartGuideText());
         else
