@@ -242,6 +242,25 @@ LoadResult Collection::load(bool autoScan, const QString &lastMountedFile, const
     return result;
 }
 
+namespace {
+
+// The index of a job's new collection, every part made on the job's thread:
+// the first view list after the swap is then only a lookup, not seconds of
+// sorting on the main thread for a large collection.
+ViewListIndex preparedIndex(const tTitles &titles)
+{
+    ViewListIndex index(titles);
+    index.prepare();
+    return index;
+}
+
+struct Loaded {
+    LoadResult result;
+    ViewListIndex index;
+};
+
+} // namespace
+
 bool Collection::startLoad(bool autoScan, const QString &lastMountedFile)
 {
     if (isBusy())
@@ -251,12 +270,18 @@ bool Collection::startLoad(bool autoScan, const QString &lastMountedFile)
     m_runningJob = AsyncRun(
         this,
         [appPath = m_appPath, version = m_progVersion, autoScan, lastMountedFile, progress] {
-            return loadJob(appPath, version, autoScan, lastMountedFile, progress);
+            Loaded done;
+            done.result = loadJob(appPath, version, autoScan, lastMountedFile, progress);
+            if (done.result.status == LoadResult::Loaded)
+                done.index = preparedIndex(done.result.titles);
+            return done;
         },
-        [this](LoadResult result) {
-            takeLoaded(result);
+        [this](Loaded done) {
+            takeLoaded(done.result);
+            if (done.result.status == LoadResult::Loaded)
+                m_index = std::move(done.index);
             endJob();
-            emit loaded(result);
+            emit loaded(done.result);
         },
         &m_jobThread);
     return true;
@@ -315,6 +340,7 @@ bool Collection::startSync(const tSettings &settings)
     const SyncProgress progress = ForwardedSyncProgress([this](const JobProgress &change) { emit this->progress(change); });
     struct Synced {
         tTitles titles;
+        ViewListIndex index;
         SyncOutcome outcome;
         bool localDB = false;
     };
@@ -328,12 +354,15 @@ bool Collection::startSync(const tSettings &settings)
             tSettings own = settings;
             done.outcome = syncJob(done.titles, trusted, own, progress);
             done.localDB = own.LocalDB;
+            if (!done.outcome.run.cancelled)
+                done.index = preparedIndex(done.titles);
             return done;
         },
         [this](Synced done) {
             // A run stopped short stored nothing; what is in front stays.
             if (!done.outcome.run.cancelled) {
                 m_titles = std::move(done.titles);
+                m_index = std::move(done.index);
                 m_trusted = done.localDB && done.outcome.storeError.isEmpty();
                 emit changed();
             }
