@@ -89,6 +89,18 @@ class TestCinevueSync : public QObject
         return r;
     }
 
+    // A generated tree in m_movies and a configuration that monitors it.
+    MMTreeResult makeTree(int titles, quint32 seed)
+    {
+        MMTreeOptions gen;
+        gen.root = m_movies;
+        gen.titles = titles;
+        gen.seed = seed;
+        const MMTreeResult tree = GenerateMyMoviesTree(gen);
+        writeConfig(m_home, configFor(m_movies));
+        return tree;
+    }
+
     LoadResult loadDatabase() const
     {
         return LoadLocalDatabase(m_home, kVersion, true, u"ERROR"_qs, QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
@@ -154,13 +166,8 @@ private slots:
     // in the database after both, and a third run finds nothing to do.
     void overlappingRunsTakeTurns()
     {
-        MMTreeOptions gen;
-        gen.root = m_movies;
-        gen.titles = 120;
-        gen.seed = 5;
-        const MMTreeResult tree = GenerateMyMoviesTree(gen);
+        const MMTreeResult tree = makeTree(120, 5);
         QVERIFY2(tree.ok, qPrintable(tree.error));
-        writeConfig(m_home, configFor(m_movies));
         const RunOutput first = run({m_home});
         QVERIFY2(first.exitCode == 0, qPrintable(first.err));
         const qsizetype before = loadDatabase().titles.Title.size();
@@ -195,12 +202,7 @@ private slots:
     // is written. Once the holder is gone the run goes ahead.
     void heldFolderIsGivenUpAfterTheWait()
     {
-        MMTreeOptions gen;
-        gen.root = m_movies;
-        gen.titles = 3;
-        gen.seed = 8;
-        QVERIFY(GenerateMyMoviesTree(gen).ok);
-        writeConfig(m_home, configFor(m_movies));
+        QVERIFY(makeTree(3, 8).ok);
         {
             ProgramFolderLock holder(m_home);
             QCOMPARE(holder.tryLock(), ProgramFolderLock::Outcome::Locked);

@@ -63,6 +63,21 @@ void writeTitle(const QString &root, const QString &name)
               "</Title>"_qs.arg(name).toUtf8());
 }
 
+// One sync through the window, waited for.
+void syncAndWait(TForm1 &form)
+{
+    form.SyncFolders();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
+}
+
+// The window shown and synced once over a monitored folder with one title.
+void showAndSyncOneTitle(TForm1 &form)
+{
+    showAndWait(form);
+    syncAndWait(form);
+    QCOMPARE(form.Titles.Title.size(), 1);
+}
+
 QStringList markerFiles(const QString &folder)
 {
     return QDir(folder).entryList({u"CVB_*"_qs}, QDir::Files);
@@ -170,23 +185,14 @@ private slots:
     void syncWithAnEmptyMountPointTellsTheUser()
     {
         const QString folder = m_movies->path() + u"/share"_qs;
-        QVERIFY(QDir().mkpath(folder + u"/Alpha/VIDEO_TS"_qs));
-        QFile xml(folder + u"/Alpha/mymovies.xml"_qs);
-        QVERIFY(xml.open(QIODevice::WriteOnly));
-        xml.write("<Title><ID>id-a</ID><LocalTitle>Alpha</LocalTitle><SortTitle>Alpha</SortTitle><Type>Movie</Type>"
-                  "</Title>");
-        xml.close();
+        writeTitle(folder, u"Alpha"_qs);
         writeConfig(m_home->path(), {folder + u'/'});
         TForm1 form;
-        showAndWait(form);
-        form.SyncFolders();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
-        QCOMPARE(form.Titles.Title.size(), 1);
+        showAndSyncOneTitle(form);
 
         QVERIFY(QDir().rename(folder, folder + u"-away"_qs));
         QVERIFY(QDir().mkpath(folder));
-        form.SyncFolders();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
+        syncAndWait(form);
         QCOMPARE(form.Titles.Title.size(), 1);
         QVERIFY(form.label(u"LabelProcessingStatus"_qs)->isShown());
         QVERIFY2(form.label(u"LabelProcessingStatus"_qs)->text().contains(folder),
@@ -201,10 +207,7 @@ private slots:
         writeTitle(folder, u"Alpha"_qs);
         writeConfig(m_home->path(), {folder + u'/'});
         TForm1 form;
-        showAndWait(form);
-        form.SyncFolders();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
-        QCOMPARE(form.Titles.Title.size(), 1);
+        showAndSyncOneTitle(form);
         QCOMPARE(form.Titles.Title.at(0).DiscInfo.size(), 1);
         const QString loc = form.Titles.Title.at(0).DiscInfo.at(0).Loc;
 
@@ -225,10 +228,7 @@ private slots:
         writeTitle(folder, u"Alpha"_qs);
         writeConfig(m_home->path(), {folder + u'/'});
         TForm1 form;
-        showAndWait(form);
-        form.SyncFolders();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.collection().isBusy(), 20000);
-        QCOMPARE(form.Titles.Title.size(), 1);
+        showAndSyncOneTitle(form);
 
         writeTitle(folder, u"Beta"_qs);
         QProcess sync;
