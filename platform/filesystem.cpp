@@ -1,5 +1,6 @@
 #include "filesystem.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -316,7 +317,8 @@ DirectoryListing DirectoryListing::fromFd(int fd)
         tDirEntry entry;
         entry.Name = QFile::decodeName(n);
         if (QFile::encodeName(entry.Name) != QByteArrayView(n)) {
-            listing.m_undecodable.append(entry.Name);
+            struct stat st {};
+            listing.m_undecodable.append({QByteArray(n), ::fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode)});
             errno = 0;
             continue;
         }
@@ -340,6 +342,35 @@ DirectoryListing DirectoryListing::fromFd(int fd)
     listing.m_error = errno;
     ::closedir(dir);
     return listing;
+}
+
+Result<QString> NameAlias(const QString &aliasFolder, const QByteArray &target)
+{
+    const QByteArray folder = QFile::encodeName(aliasFolder);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return ResultError(u"Cannot make %1: %2"_qs.arg(aliasFolder, QString::fromLocal8Bit(std::strerror(errno))));
+    QByteArray last = target.mid(target.lastIndexOf('/') + 1);
+    QString readable;
+    for (const QChar c : QString::fromLatin1(last.left(40)))
+        readable += c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'/' ? c : QChar(u'_');
+    const QString name = readable + u'-'
+                         + QString::fromLatin1(QCryptographicHash::hash(target, QCryptographicHash::Sha1).toHex().left(16));
+    const QString link = aliasFolder + u'/' + name;
+    const QByteArray native = QFile::encodeName(link);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        char buffer[4096];
+        const ssize_t length = ::readlink(native.constData(), buffer, sizeof buffer);
+        if (length >= 0 && QByteArrayView(buffer, length) == target)
+            return link;
+        // Another target under this name (or no link at all): made anew.
+        if (length >= 0 || errno != ENOENT)
+            ::unlink(native.constData());
+        if (::symlink(target.constData(), native.constData()) == 0)
+            return link;
+        if (errno != EEXIST) // else another walk made it at this moment
+            break;
+    }
+    return ResultError(u"Cannot make the link %1: %2"_qs.arg(link, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 qint32 DirectoryListing::dosTime(const QString &name) const

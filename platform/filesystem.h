@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "base/result.h"
+
 #include <optional>
 
 // Packed MS-DOS local date and time: date in the high 16 bits
@@ -128,9 +130,13 @@ public:
     const QList<tDirEntry> &entries() const { return m_entries; }
     // Entries left out of entries() because their names are no text in the
     // file names' encoding (Latin-1 bytes on a UTF-8 system): no QString
-    // names them, so nothing could be opened through them. Shown with
-    // replacement characters, for the messages that say so.
-    const QStringList &undecodableNames() const { return m_undecodable; }
+    // names them, so Qt's file classes cannot open them. Their names as the
+    // file system gives them, and whether each is a folder (see NameAlias).
+    struct UndecodableEntry {
+        QByteArray Name;
+        bool IsDirectory = false;
+    };
+    const QList<UndecodableEntry> &undecodableEntries() const { return m_undecodable; }
 
     // Packed last-write time of the entry `name` (see FileDosTime).
     qint32 dosTime(const QString &name) const;
@@ -142,5 +148,13 @@ private:
     int m_fd = -1;
     int m_error = 0;
     QList<tDirEntry> m_entries;
-    QStringList m_undecodable;
+    QList<UndecodableEntry> m_undecodable;
 };
+
+// A path Qt can open for a folder whose path no QString names: a symbolic
+// link in `aliasFolder` (made with mode 0700 when missing) that leads to
+// `target`, the folder's path as bytes. The same target always gets the
+// same link (its name is the readable part of the last name and a hash of
+// the whole path), so a title found through it keeps its location from one
+// sync to the next. The error says why no link could be made.
+Result<QString> NameAlias(const QString &aliasFolder, const QByteArray &target);

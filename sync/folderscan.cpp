@@ -3,6 +3,7 @@
 #include "platform/filesystem.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -146,8 +147,6 @@ private:
             current = list().size() - 1;
         }
         const QList<tDirEntry> &entries = listing.entries();
-        for (const QString &name : listing.undecodableNames())
-            m_state.Undecodable[m_k].append(p + name);
 
         // Title XML. Found from the listing; a folder that cannot be read but
         // can be searched still gets its XML by name.
@@ -269,49 +268,77 @@ private:
         for (const tDirEntry &e : entries) {
             if (!e.IsDirectory || e.Name.startsWith(u'.') || isStructuralFolder(e.Name))
                 continue;
-            const QString sub = p + e.Name;
-            qsizetype n;
-            {
-                QMutexLocker lock(&m_state.ResultsLock);
-                n = list().size();
-                tDirectoryRec rec;
-                rec.Directory = sub;
-                list().append(rec);
-                debug(QStringLiteral("Scanning Directory: ") + sub);
+            walkSubdirectory(p + e.Name, listing.openSubdirectory(e.Name), listing, e.IsSymlink);
+        }
+        // Names that are no text: a folder is walked through a link that Qt
+        // can open (and keeps that name: its titles, discs and markers are
+        // found there), a file is only reported.
+        for (const DirectoryListing::UndecodableEntry &raw : listing.undecodableEntries()) {
+            const QString shown = p + QFile::decodeName(raw.Name);
+            if (raw.Name.startsWith('.'))
+                continue;
+            if (!raw.IsDirectory || m_state.Options.AliasFolder.isEmpty()) {
+                m_state.Undecodable[m_k].append(u"Could not read \""_qs + shown
+                                                + u"\": its name is not valid text in the file names' encoding "
+                                                  "(UTF-8); rename it to import what it holds"_qs);
+                continue;
             }
-            DirectoryListing subListing = listing.openSubdirectory(e.Name);
-            const bool viaLink = e.IsSymlink || m_linkDepth > 0;
-            bool skip = false;
-            if (e.IsSymlink && subListing.isOpen())
-                skip = isLoop(subListing, listing) || linksIntoTheTree(sub);
-            // A directory reached through links is walked once, however many
-            // links lead to it: a tree of links that fans out would otherwise
-            // be walked once per path, exponentially often.
-            if (!skip && viaLink && subListing.isOpen()) {
-                const auto id = subListing.identity();
-                skip = !id || !m_linkedVisited.insert(*id).second;
+            const Result<QString> alias = NameAlias(m_state.Options.AliasFolder, QFile::encodeName(p) + raw.Name);
+            if (!alias) {
+                m_state.Undecodable[m_k].append(u"Could not read \""_qs + shown + u"\" (its name is not valid text "
+                                                "in the file names' encoding): "_qs + alias.error());
+                continue;
             }
-            if (skip) {
-                debugLocked({QStringLiteral(" * Not following the link, its folder is walked elsewhere: ") + sub});
-            } else {
-                m_ancestors.push_back(&listing);
-                m_linkDepth += e.IsSymlink ? 1 : 0;
-                walk(sub + kSeparator, subListing);
-                m_linkDepth -= e.IsSymlink ? 1 : 0;
-                m_ancestors.pop_back();
-            }
+            debugLocked({QStringLiteral("Folder named in other bytes than text, walked as ") + alias.value() + u": "_qs
+                         + shown});
+            walkSubdirectory(alias.value(), DirectoryListing::open(alias.value()), listing, false);
+        }
+    }
+
+    // `sub` (without the separator) is a folder of the one `parent` lists.
+    void walkSubdirectory(const QString &sub, DirectoryListing subListing, const DirectoryListing &parent,
+                          bool isSymlink)
+    {
+        qsizetype n;
+        {
             QMutexLocker lock(&m_state.ResultsLock);
-            tDirectories &l = list();
-            debug(QStringLiteral("Finished Scanning Directory: ") + sub);
-            for (qsizetype i = n + 1; i < l.size() && !l[n].GroupDir; ++i)
-                if (!l[i].DiscInfo.isEmpty())
-                    l[n].GroupDir = true;
-            if (l[n].GroupDir || !l[n].DiscInfo.isEmpty()) {
-                debug(QStringLiteral(" * Keeping Directory Results - Playable Media Found"));
-            } else {
-                l.resize(n);
-                debug(QStringLiteral(" * Removing Directory Results - No Playable Media Found"));
-            }
+            n = list().size();
+            tDirectoryRec rec;
+            rec.Directory = sub;
+            list().append(rec);
+            debug(QStringLiteral("Scanning Directory: ") + sub);
+        }
+        const bool viaLink = isSymlink || m_linkDepth > 0;
+        bool skip = false;
+        if (isSymlink && subListing.isOpen())
+            skip = isLoop(subListing, parent) || linksIntoTheTree(sub);
+        // A directory reached through links is walked once, however many
+        // links lead to it: a tree of links that fans out would otherwise
+        // be walked once per path, exponentially often.
+        if (!skip && viaLink && subListing.isOpen()) {
+            const auto id = subListing.identity();
+            skip = !id || !m_linkedVisited.insert(*id).second;
+        }
+        if (skip) {
+            debugLocked({QStringLiteral(" * Not following the link, its folder is walked elsewhere: ") + sub});
+        } else {
+            m_ancestors.push_back(&parent);
+            m_linkDepth += isSymlink ? 1 : 0;
+            walk(sub + kSeparator, subListing);
+            m_linkDepth -= isSymlink ? 1 : 0;
+            m_ancestors.pop_back();
+        }
+        QMutexLocker lock(&m_state.ResultsLock);
+        tDirectories &l = list();
+        debug(QStringLiteral("Finished Scanning Directory: ") + sub);
+        for (qsizetype i = n + 1; i < l.size() && !l[n].GroupDir; ++i)
+            if (!l[i].DiscInfo.isEmpty())
+                l[n].GroupDir = true;
+        if (l[n].GroupDir || !l[n].DiscInfo.isEmpty()) {
+            debug(QStringLiteral(" * Keeping Directory Results - Playable Media Found"));
+        } else {
+            l.resize(n);
+            debug(QStringLiteral(" * Removing Directory Results - No Playable Media Found"));
         }
     }
 

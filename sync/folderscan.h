@@ -34,6 +34,10 @@ struct ScanOptions {
     // then comes back incomplete (ScanResult::Cancelled), and nothing may be
     // concluded from what it did not reach.
     const std::atomic_bool *Cancel = nullptr;
+    // Where folders whose names are no text get the links they are walked
+    // through (see NameAlias); empty: they are only listed in
+    // ScanResult::UndecodableNames.
+    QString AliasFolder;
     // Stack size of the scan threads in bytes (0: the platform's default).
     // Tests set an impossible size to see a thread that cannot start.
     uint ThreadStackSize = 0;
@@ -67,8 +71,9 @@ struct ScanResult {
     tDirectories Directories;      // every folder's list, in folder order
     QList<FolderScanInfo> Folders; // indexed like the configured folders
     DirectoryListings Listings;
-    // Entries the walks could not name (see DirectoryListing::undecodableNames),
-    // as paths with replacement characters, in folder order.
+    // Entries the walks could not name (files whose names are no text, and
+    // such folders when no link could be made for them), as paths with
+    // replacement characters, in folder order; with the reason.
     QStringList UndecodableNames;
 };
 

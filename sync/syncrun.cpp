@@ -314,6 +314,8 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
         f.Done = false;
     ScanOptions scanOptions;
     scanOptions.Cancel = options.cancel;
+    // Folders whose names are no text are walked through links made here.
+    scanOptions.AliasFolder = file(u"Names"_qs);
     scanOptions.Debug = settings.Debug;
     scanOptions.PerfMon = settings.PerfMon;
     SyncTextLog scanDebug(settings.Debug);
@@ -388,10 +390,8 @@ SyncRunResult SyncFolders(tTitles &titles, tSettings &settings, const SyncRunOpt
                            "it holds folders again"_qs);
     }
     // Nothing is left out without a word.
-    for (const QString &path : scan.UndecodableNames)
-        errorLog.add(u"Could not read \""_qs + path
-                     + u"\": its name is not valid text in the file names' encoding (UTF-8); rename it to import "
-                       "what it holds"_qs);
+    for (const QString &line : scan.UndecodableNames)
+        errorLog.add(line);
     tDirectories fresh = KeepUnreachableFolders(scan, previous, &result.unavailableFolders);
     // What the snapshot file will hold once the collection describes it.
     tDirectories newSnapshot = fresh;

@@ -2,6 +2,7 @@
 
 #include "sync/artcache.h"
 #include "model/localdatabase.h"
+#include "model/markers.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
 #include "sync/folderscan.h"
@@ -18,6 +19,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,27 +261,56 @@ private slots:
     }
 
     // A folder whose name is not UTF-8 (Latin-1 bytes from a legacy share)
-    // cannot be named, so it cannot be imported; the sync says so in its
-    // error log instead of leaving it out without a word.
-    void undecodableFolderNameIsReported()
+    // has no QString name; it is imported through a link the sync makes in
+    // the program folder, stays the same title from run to run, and its
+    // markers land in the real folder. A file with such a name (which no
+    // link stands in for) is named in the error log instead of vanishing.
+    void undecodableNamesAreImportedOrReported()
     {
         threeTitles();
         const QByteArray raw = QFile::encodeName(m_movies) + "/Am\xe9lie";
+        const QByteArray stray = QFile::encodeName(movie(u"Beta"_qs)) + "/b\xe9ta.mkv";
         QCOMPARE(::mkdir(raw.constData(), 0755), 0);
         QCOMPARE(::mkdir((raw + "/VIDEO_TS").constData(), 0755), 0);
+        {
+            const QByteArray xml = titleXml(u"id-am"_qs, u"Am\u00e9lie"_qs);
+            const int fd = ::open((raw + "/mymovies.xml").constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, xml.constData(), size_t(xml.size())), ssize_t(xml.size()));
+            ::close(fd);
+            const int media = ::open(stray.constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(media >= 0);
+            ::close(media);
+        }
         // The temporary folder's clean-up cannot name them either.
         const auto removeRaw = qScopeGuard([&] {
-            ::rmdir((raw + "/VIDEO_TS").constData());
+            for (const char *name : {"/VIDEO_TS", "/mymovies.xml", "/CVB_Watched.txt"})
+                ::remove((raw + name).constData());
             ::rmdir(raw.constData());
+            ::remove(stray.constData());
         });
+
         tTitles titles;
         const SyncRunResult r = sync(titles);
-        QCOMPARE(titles.Title.size(), 3);
-        const QString shown = movie(u"Am\uFFFDlie"_qs);
+        QCOMPARE(titles.Title.size(), 4);
+        const tTitle *amelie = findTitle(titles, u"id-am"_qs);
+        QVERIFY(amelie);
+        QCOMPARE(amelie->Title, u"Am\u00e9lie"_qs);
+        QVERIFY2(amelie->Directory.startsWith(m_home + u"Names/"_qs), qPrintable(amelie->Directory));
+        QVERIFY(QFileInfo::exists(amelie->Directory + u"/VIDEO_TS"_qs));
+        const QString shownStray = movie(u"Beta/b\uFFFDta.mkv"_qs);
         QVERIFY2(std::any_of(r.errorLog.cbegin(), r.errorLog.cend(),
-                             [&](const QString &line) { return line.contains(u"\""_qs + shown + u"\""_qs); }),
+                             [&](const QString &line) { return line.contains(u"\""_qs + shownStray + u"\""_qs); }),
                  qPrintable(r.errorLog.join(u'\n')));
-        QVERIFY(errorLog().join(u'\n').contains(shown));
+        QVERIFY(errorLog().join(u'\n').contains(shownStray));
+
+        QVERIFY(ToggleWatchedStatus(titles.Title[indexOfTitle(titles, u"id-am"_qs)]).ok);
+        QCOMPARE(::access((raw + "/CVB_Watched.txt").constData(), F_OK), 0);
+        const SyncRunResult again = sync(titles);
+        QCOMPARE(again.removedDiscs, 0);
+        QCOMPARE(again.removedTitles, 0);
+        QCOMPARE(titles.Title.size(), 4);
+        QVERIFY(findTitle(titles, u"id-am"_qs)->WatchedCVB);
     }
 
     void touchedTitleXmlReimportsThatTitleOnly()
