@@ -1,8 +1,8 @@
 #pragma once
 // One SmartSync run: brings the collection in line with the monitored folders,
-// re-reading only what changed. Runs on the caller's thread and never touches
-// the screen: texts go out through SyncProgress and the caller's event loop
-// runs in processEvents between steps.
+// re-reading only what changed. Runs on the caller's thread (the window's is a
+// job thread) and never touches the screen: texts go out through
+// SyncProgress, which the window turns into queued JobProgress values.
 
 #include "model/settings.h"
 #include "model/titles.h"
