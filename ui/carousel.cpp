@@ -5,13 +5,11 @@
 #include "art/coverpredecoder.h"
 #include "art/imageresources.h"
 #include "ui/elements.h"
-#include "ui/fanartview.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
 #include "ui/remotekeys.h"
 #include "ui/scene.h"
 #include "ui/screenmode.h"
-#include "ui/titlegrid.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -190,9 +188,8 @@ void Carousel::moveColumn(int from, int to)
     }
 }
 
-void Carousel::showEnlarged()
+void Carousel::showEnlarged(tScreenMode mode)
 {
-    const tScreenMode mode = browser().ScreenMode;
     // The shadow always goes with the enlarged cover, also when the focus
     // reaches row A from the bottom of the previous column.
     m_shadowA->setVisible(mode == smRowA);
@@ -329,12 +326,16 @@ void Carousel::ShiftCoverArt(const QString &direction)
 
 void Carousel::RecomposeFocusCover()
 {
+    RecomposeFocusCover(browser().ScreenMode);
+}
+
+void Carousel::RecomposeFocusCover(tScreenMode mode)
+{
     ensureProfile();
-    const tScreenMode mode = browser().ScreenMode;
     if (mode != smRowA && mode != smRowB)
         return;
     setSlotTo(kFocusColumn, mode == smRowB, browser().FocusIndex);
-    showEnlarged();
+    showEnlarged(mode);
 }
 
 // ---------------------------------------------------------------- keys
@@ -345,7 +346,7 @@ void Carousel::jumpTo(qint32 position)
     b.FocusIndex = position;
     b.ScreenMode = position % 2 ? smRowB : smRowA;
     LoadCoverArt(b.FocusIndex);
-    host().UpdateDetails();
+    emit detailsUpdateRequested();
 }
 
 // A marker that cannot be written leaves the title as it was on disk and
@@ -373,12 +374,10 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
         const tTitles &titles = host().titles();
         if (b.FocusTitle < 0 || b.FocusTitle >= titles.Title.size())
             return;
-        if (titles.Title.at(b.FocusTitle).SeriesBoxSetParent) {
-            if (TitleGrid *grid = host().screen<TitleGrid>())
-                grid->OpenBoxSet();
-        } else if (FanArtView *view = host().screen<FanArtView>()) {
-            view->OpenFromCarousel();
-        }
+        if (titles.Title.at(b.FocusTitle).SeriesBoxSetParent)
+            emit boxSetRequested();
+        else
+            emit fanArtRequested();
     };
     k.Escape = [this] { toggleMarker(&Collection::toggleWatched); };
     k.Star = [this] { toggleMarker(&Collection::toggleWatchList); };
@@ -389,7 +388,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
         if (b.FocusIndex > 1) {
             b.FocusIndex -= 2;
             ShiftCoverArt(u"Left"_qs);
-            host().UpdateDetails();
+            emit detailsUpdateRequested();
         }
     };
     k.Right = [this] {
@@ -397,7 +396,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
         if (b.FocusIndex + 2 < b.ViewList.size()) {
             b.FocusIndex += 2;
             ShiftCoverArt(u"Right"_qs);
-            host().UpdateDetails();
+            emit detailsUpdateRequested();
         }
     };
     k.Up = [this] {
@@ -405,11 +404,11 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
         if (b.ScreenMode == smRowA) {
             // To the icon bar; the focused position stays.
             b.ScreenMode = smIconBar;
-            host().UpdateIcons();
+            emit iconsUpdateRequested();
         } else {
             b.FocusIndex -= 1;
             b.ScreenMode = smRowA;
-            host().UpdateDetails();
+            emit detailsUpdateRequested();
         }
         ShiftCoverArt(u"Up"_qs);
     };
@@ -426,7 +425,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
             b.ScreenMode = smRowA;
             ShiftCoverArt(u"Right"_qs);
         }
-        host().UpdateDetails();
+        emit detailsUpdateRequested();
     };
 
     k.MediaJump = [this](quint16 key) {
@@ -448,7 +447,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
     };
     k.Play = [this] {
         const BrowserState &b = browser();
-        host().PlayClick(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
+        emit playRequested(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
     };
     k.Character = [this](QChar c) {
         const QChar letter = m_multiTap.press(c, steadyNowMs());

@@ -6,12 +6,10 @@
 #include "art/embeddedimages.h"
 #include "art/imageresources.h"
 #include "platform/paths.h"
-#include "ui/carousel.h"
 #include "ui/elements.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
 #include "ui/scene.h"
-#include "ui/titlegrid.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -457,8 +455,7 @@ const tTitle *FanArtView::shownTitle() const
 
 CoverComposer *FanArtView::composer() const
 {
-    Carousel *carousel = host().screen<Carousel>();
-    return carousel ? &carousel->composer() : nullptr;
+    return m_composer ? m_composer() : nullptr;
 }
 
 bool FanArtView::isSliding() const
@@ -517,7 +514,7 @@ void FanArtView::registerKeys(KeyDispatcher &dispatcher)
 void FanArtView::play()
 {
     const BrowserState &b = browser();
-    host().PlayClick(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
+    emit playRequested(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
 }
 
 void FanArtView::arrow(Arrow a)
@@ -538,7 +535,7 @@ void FanArtView::enter()
     switch (c.menu) {
     case PageDetails:
         if (c.column == ColumnPlay)
-            host().PlayClick(browser().FanArtTitle);
+            emit playRequested(browser().FanArtTitle);
         else if (c.column == ColumnBackCover || c.column == ColumnFrontCover)
             enterZoom();
         break;
@@ -584,9 +581,9 @@ void FanArtView::backspace()
         HidePanel();
         b.ScreenMode = smBoxSetTitles;
         b.FanArtTitle = b.FocusTitle;
-        showBoxSetGrid();
+        emit boxSetGridRequested();
         host().UpdateGlowEffect();
-        host().UpdateDetails();
+        emit detailsUpdateRequested();
         return;
     }
     Close();
@@ -602,12 +599,7 @@ void FanArtView::toggleMarker(bool watchList)
         messages::ShowError(result.error, host().window());
     ShowFanArt();
     // The centre cover of the row the view was opened from shows the marks.
-    if (Carousel *carousel = host().screen<Carousel>()) {
-        const tScreenMode mode = b.ScreenMode;
-        b.ScreenMode = b.FanArtReturnState;
-        carousel->RecomposeFocusCover();
-        b.ScreenMode = mode;
-    }
+    emit focusCoverChanged(b.FanArtReturnState);
 }
 
 void FanArtView::setBackground()
@@ -658,11 +650,11 @@ void FanArtView::Close()
     m_coverZoom->hide();
     // The next view starts with the panel raised.
     m_frame->slideTo({m_frame->x(), qreal(kPanelTop)}, 0, 0);
-    freeGridCovers();
+    emit gridCoversFreeRequested();
     FreeHeadshots();
     b.GridIndex = -1;
     host().UpdateGlowEffect();
-    host().UpdateDetails();
+    emit detailsUpdateRequested();
 }
 
 void FanArtView::HidePanel()
@@ -1007,23 +999,5 @@ void FanArtView::openPersonGrid()
         return;
     // The grid covers the view; the panel comes back with the next ShowFanArt.
     HidePanel();
-    showPersonGrid();
-}
-
-void FanArtView::showPersonGrid()
-{
-    if (TitleGrid *grid = host().screen<TitleGrid>())
-        grid->OpenPersonTitles(SelectedPerson());
-}
-
-void FanArtView::showBoxSetGrid()
-{
-    if (TitleGrid *grid = host().screen<TitleGrid>())
-        grid->ShowActorCrewDetail();
-}
-
-void FanArtView::freeGridCovers()
-{
-    if (TitleGrid *grid = host().screen<TitleGrid>())
-        grid->FreeActorCrewCovers();
+    emit personGridRequested(SelectedPerson());
 }

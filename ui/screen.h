@@ -17,6 +17,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 class Collection;
@@ -104,24 +105,21 @@ public:
     virtual void SyncFolders() = 0;
     virtual void OpenSettings() = 0;
 
-    // Another registered screen, or nullptr.
-    template<class T> T *screen() const
-    {
-        for (ScreenComponent *s : screens())
-            if (T *t = dynamic_cast<T *>(s))
-                return t;
-        return nullptr;
-    }
-    virtual QList<ScreenComponent *> screens() const = 0;
+    // Every screen recolours its captions for the current backdrop
+    // (ScreenComponent::recolor). Runs no events.
+    virtual void RecolorScreens() = 0;
 };
 
-class ScreenComponent
+// A screen reaches another screen only through the requests it declares as
+// signals (a person's grid, the fan-art view, a folder browser, ...); the
+// window connects them once, where it registers the screens. No screen knows
+// the type of another.
+class ScreenComponent : public QObject
 {
+    Q_OBJECT
 public:
     explicit ScreenComponent(ScreenHost &host) : m_host(host) {}
-    virtual ~ScreenComponent() = default;
-    ScreenComponent(const ScreenComponent &) = delete;
-    ScreenComponent &operator=(const ScreenComponent &) = delete;
+    ~ScreenComponent() override = default;
 
     // The key tables of the screen modes this screen owns.
     virtual void registerKeys(KeyDispatcher &dispatcher) = 0;

@@ -27,7 +27,7 @@ int SearchCursorRight(int cursor);
 // producers) inside the filter state.
 QString &SearchText(ViewFilter &filter, int box);
 
-class SearchOverlay : public QObject, public ScreenComponent
+class SearchOverlay : public ScreenComponent
 {
     Q_OBJECT
 public:

@@ -4,9 +4,7 @@
 #include "art/covercomposer.h"
 #include "art/coverprofiles.h"
 #include "art/imageresources.h"
-#include "ui/carousel.h"
 #include "ui/elements.h"
-#include "ui/fanartview.h"
 #include "ui/keydispatcher.h"
 #include "ui/scene.h"
 #include "model/viewlist.h"
@@ -374,8 +372,7 @@ TitleGrid::BuiltFor TitleGrid::subject() const
 
 CoverComposer *TitleGrid::composer() const
 {
-    Carousel *carousel = host().screen<Carousel>();
-    return carousel ? &carousel->composer() : nullptr;
+    return m_composer ? m_composer() : nullptr;
 }
 
 void TitleGrid::OpenPersonTitles(const QString &person)
@@ -424,7 +421,7 @@ void TitleGrid::ShowActorCrewDetail()
     // Shown anew (opened, back from the fan-art view, a new list): the rows
     // stand where the selection leaves them and only the selected cover grows.
     m_gridTopRow = TopRowFor(index);
-    hideFanArtPanel();
+    emit fanArtPanelHideRequested();
     if (ImageElement *background = fanArtBackground())
         background->show();
     // Made when the grid is first shown: 10 MB that most runs never need.
@@ -460,12 +457,6 @@ void TitleGrid::FreeActorCrewCovers()
     m_pending = 0;
     m_entries.clear();
     m_builtFor.reset();
-}
-
-void TitleGrid::FreeHeadshots()
-{
-    if (FanArtView *fanArt = host().screen<FanArtView>())
-        fanArt->FreeHeadshots();
 }
 
 // ---------------------------------------------------------------- building
@@ -664,19 +655,16 @@ void TitleGrid::enter()
     const qint32 index = browser().GridIndex;
     if (index < 0 || index >= m_entries.size())
         return;
-    FanArtView *fanArt = host().screen<FanArtView>();
-    if (!fanArt)
-        return;
     const bool fromBoxSet = browser().ScreenMode == smBoxSetTitles;
     HideGrid();
-    fanArt->OpenFromGrid(m_entries.at(index), fromBoxSet);
+    emit fanArtRequested(m_entries.at(index), fromBoxSet);
 }
 
 void TitleGrid::play()
 {
     const qint32 index = browser().GridIndex;
     if (index >= 0 && index < m_entries.size())
-        host().PlayClick(m_entries.at(index));
+        emit playRequested(m_entries.at(index));
 }
 
 void TitleGrid::backspacePerson()
@@ -684,9 +672,8 @@ void TitleGrid::backspacePerson()
     BrowserState &b = browser();
     b.ScreenMode = smFanArt;
     HideGrid();
-    FanArtView *fanArt = host().screen<FanArtView>();
-    if (b.FanArtTitle >= 0 && fanArt) {
-        fanArt->ShowFanArt();
+    if (b.FanArtTitle >= 0) {
+        emit fanArtShowRequested();
     } else {
         FreeActorCrewCovers();
         b.GridIndex = -1;
@@ -703,7 +690,7 @@ void TitleGrid::backspaceBoxSet()
     if (ImageElement *background = fanArtBackground())
         background->hide();
     FreeActorCrewCovers();
-    FreeHeadshots();
+    emit headshotsFreeRequested();
     b.GridIndex = -1;
     host().UpdateGlowEffect();
 }
@@ -847,18 +834,4 @@ void TitleGrid::layout(int step, qint32 index, qint32 previous, int topRow)
             m_rows[size_t(indexRow)]->setZValue(kFrontZ);
         m_frontRow = indexRow;
     }
-}
-
-// ---------------------------------------------------------------- the fan-art view
-
-ImageElement *TitleGrid::fanArtBackground() const
-{
-    FanArtView *fanArt = host().screen<FanArtView>();
-    return fanArt ? fanArt->background() : nullptr;
-}
-
-void TitleGrid::hideFanArtPanel()
-{
-    if (FanArtView *fanArt = host().screen<FanArtView>())
-        fanArt->HidePanel();
 }

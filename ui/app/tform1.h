@@ -23,6 +23,11 @@ class AppCommandHook;
 class Carousel;
 class Clock;
 class DetailsPopup;
+class DiscSelection;
+class FanArtView;
+class FolderBrowser;
+class HelpViewer;
+class TitleGrid;
 class IconBar;
 class OptionMenus;
 class ProcessingLabels;
@@ -32,6 +37,7 @@ class UpdateCheck;
 class ArtCache;
 class Collection;
 class PlayScreen;
+class SettingsScreen;
 struct tTimerSettings;
 class ImageElement;
 class ImageResources;
@@ -98,8 +104,17 @@ public:
         added.registerKeys(m_dispatcher);
         return added;
     }
-    QList<ScreenComponent *> screens() const override;
-    using ScreenHost::screen;
+    // The registered screens, and one of them by its type (nullptr: none).
+    // For the state dump, the script driver and tests: the screens reach
+    // each other only through the requests connected below addScreen.
+    QList<ScreenComponent *> screens() const;
+    template<class T> T *screen() const
+    {
+        for (const std::unique_ptr<ScreenComponent> &s : m_screens)
+            if (T *t = dynamic_cast<T *>(s.get()))
+                return t;
+        return nullptr;
+    }
     using QWidget::screen;
     Carousel &carousel() const { return *m_carousel; }
     OptionMenus &menus() const { return *m_menus; }
@@ -163,6 +178,7 @@ public:
     // The play key on a cover: hands the title (collection index) to the player.
     void PlayClick(qint32 titleIndex) override;
     void UpdateGlowEffect() override;
+    void RecolorScreens() override;
     // Loads a title's fan art (or the plain backdrop for -1) into `target`.
     void LoadFanArt(ImageElement *target, qint32 TitleIndex) override;
     void OutofSyncTitlesReport();
@@ -215,6 +231,12 @@ private:
     // told which file and why.
     void showStoreFailure(const QString &error);
     void bringToFront();
+    // The screens' requests to each other, connected once.
+    void connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &discs, FolderBrowser &folders,
+                        HelpViewer &help);
+    // The settings screen closed with folders to sync on an empty
+    // collection: the quick start guide goes if it is shown.
+    void hideQuickStartGuide();
 
     std::unique_ptr<ImageResources> m_images;
     Scene *m_scene = nullptr;
@@ -234,6 +256,7 @@ private:
     SearchOverlay *m_search = nullptr;
     ScreenSaver *m_screenSaver = nullptr;
     PlayScreen *m_play = nullptr;
+    SettingsScreen *m_settingsScreen = nullptr;
     UpdateCheck *m_updateCheck = nullptr;
     std::unique_ptr<SingleInstance> m_singleInstance;
     AppCommandHook *m_hook = nullptr;

@@ -1,21 +1,18 @@
 #include "ui/play/playscreen.h"
 
 #include "app/collection.h"
-#include "ui/play/discselection.h"
 #include "play/playlauncher.h"
 #include "ui/platform/windowsystem.h"
-#include "ui/details.h"
 #include "ui/elements.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
-#include "ui/processing.h"
 #include "ui/scene.h"
-#include "ui/titlegrid.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QMetaMethod>
 #include <QProcess>
 
 PlayScreen::PlayScreen(ScreenHost &host)
@@ -58,21 +55,18 @@ void PlayScreen::PlayClick(qint32 titleIndex)
     m_busy = true;
     m_clock.start();
     m_lastError.clear();
-    host().StopDetailsTimer();
-    if (DetailsPopup *details = host().screen<DetailsPopup>())
-        details->ToggleDetails(false);
+    emit detailsCloseRequested();
 
     const tTitle &title = titles.Title.at(titleIndex);
     if (!NeedsDiscSelection(title)) {
         withDisc(titleIndex, OnlyDiscIndex(title));
         return;
     }
-    DiscSelection *selection = host().screen<DiscSelection>();
-    if (!selection) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&PlayScreen::discSelectionRequested))) {
         withDisc(titleIndex, 0);
         return;
     }
-    selection->Open(titleIndex, [this, titleIndex](qint32 disc) {
+    emit discSelectionRequested(titleIndex, [this, titleIndex](qint32 disc) {
         m_clock.start(); // the time the user took to choose is not the launcher's
         withDisc(titleIndex, disc);
     });
@@ -92,8 +86,7 @@ void PlayScreen::dim(bool dimmed, qint32 titleIndex)
             host().LoadFanArt(backdrop, dimmed ? -1 : titleIndex);
         break;
     case smPersonTitles:
-        if (TitleGrid *grid = host().screen<TitleGrid>())
-            grid->setCoverOpacity(dimmed ? 0.1 : 1.0);
+        emit gridOpacityRequested(dimmed ? 0.1 : 1.0);
         break;
     default:
         break;
@@ -120,7 +113,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
     // A disc that vanished from the share is not handed to the player blind.
     if (!QFileInfo::exists(plan.Loc)) {
         m_lastError = u"Missing: "_qs + plan.Loc;
-        host().ShowProcessing(u"ERROR: Disc not found"_qs, plan.Loc);
+        emit processingRequested(u"ERROR: Disc not found"_qs, plan.Loc, ProcessingText::AsIs);
         hold(modeBefore, titleIndex);
         return;
     }
@@ -129,7 +122,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
     if (plan.MountFirst) {
         tMountHooks hooks;
         hooks.showMounting = [this](const QString &image) {
-            host().ShowProcessing(kMountingISOText, image);
+            emit processingRequested(kMountingISOText, image, ProcessingText::AsIs);
             QCoreApplication::processEvents();
         };
         // The screen keeps painting and keys are handled while the drive
@@ -153,11 +146,9 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
     }
 
     if (ready) {
-        host().ShowProcessing(plan.LaunchLabel, QString(), ProcessingText::MenuText);
-        if (ProcessingLabels *labels = host().screen<ProcessingLabels>())
-            labels->status()->hide();
+        emit launchLabelRequested(plan.LaunchLabel);
         QCoreApplication::processEvents();
-        host().StopSlideShowTimer();
+        emit playerStarting();
         const RunProgramResult started = LaunchPlayer(plan);
         m_lastLaunchMs = double(m_clock.nsecsElapsed()) / 1e6;
         m_lastProgram = plan.Command.Program;
@@ -171,7 +162,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
         hold(modeBefore, titleIndex);
     } else if (!settings.VCDDriveLetter.isEmpty()) {
         m_lastError = kCouldNotMountText;
-        host().ShowProcessing(kMountingISOText, kCouldNotMountText);
+        emit processingRequested(kMountingISOText, kCouldNotMountText, ProcessingText::AsIs);
         hold(modeBefore, titleIndex);
     } else {
         finish(titleIndex);
@@ -193,7 +184,7 @@ void PlayScreen::hold(tScreenMode modeBefore, qint32 titleIndex)
 
 void PlayScreen::finish(qint32 titleIndex)
 {
-    host().HideProcessing();
+    emit processingHideRequested();
     dim(false, titleIndex);
     m_busy = false;
 }
@@ -201,10 +192,10 @@ void PlayScreen::finish(qint32 titleIndex)
 void PlayScreen::PlayerReportedError(const QString &message)
 {
     m_lastError = message;
-    host().ShowProcessing(u"ERROR: The player could not play"_qs, message);
+    emit processingRequested(u"ERROR: The player could not play"_qs, message, ProcessingText::AsIs);
     QTimer::singleShot(m_holdMs, &m_hold, [this] {
         if (!m_busy)
-            host().HideProcessing();
+            emit processingHideRequested();
     });
 }
 
@@ -223,7 +214,7 @@ void PlayScreen::PlayerReportedWatched(const QString &loc)
         const MarkerResult r = host().collection().toggleWatched(qint32(i));
         if (!r.ok)
             messages::ShowError(r.error, host().window());
-        host().MarkersChanged(qint32(i));
+        emit markersChanged(qint32(i));
         return;
     }
 }

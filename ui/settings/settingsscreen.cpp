@@ -7,13 +7,9 @@
 #include "model/valueconv.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
-#include "ui/settings/folderbrowser.h"
 #include "settings/remotemapping.h"
-#include "ui/helpviewer.h"
 #include "ui/keydispatcher.h"
-#include "ui/menus.h"
 #include "ui/messages.h"
-#include "ui/processing.h"
 #include "ui/remotekeys.h"
 #include "ui/scene.h"
 
@@ -323,13 +319,6 @@ SettingsScreen::SettingsScreen(ScreenHost &host)
     };
 
     build();
-    if (OptionMenus *menus = host.screen<OptionMenus>()) {
-        menus->setSettingsRedraw([this] {
-            SettingsRow = 9;
-            SettingsColumn = 0;
-            ShowSettings();
-        });
-    }
     host.window()->installEventFilter(this);
 }
 
@@ -591,6 +580,13 @@ void SettingsScreen::Open()
     ShowSettings();
 }
 
+void SettingsScreen::DefaultSortChosen()
+{
+    SettingsRow = 9;
+    SettingsColumn = 0;
+    ShowSettings();
+}
+
 void SettingsScreen::setFocus(const SettingsFocus &f)
 {
     SettingsRow = f.row;
@@ -665,8 +661,7 @@ void SettingsScreen::enter()
     case 70: removeSnapshot(); break;
     case 81: clearCache(); break;
     case 90:
-        if (OptionMenus *menus = host().screen<OptionMenus>())
-            menus->OpenDefaultSort();
+        emit defaultSortMenuRequested();
         break;
     case 192: updateRegistry(); break;
     case 200: save(); return;
@@ -772,12 +767,9 @@ void SettingsScreen::openHelp()
 {
     // A TV PC seldom has a web browser: the pages are shown here, and the
     // viewer hands them to one only when asked.
-    HelpViewer *help = host().screen<HelpViewer>();
-    if (!help)
-        return;
     // An empty path: the viewer says that the help was not found.
     const QString page = m_helpPage.isEmpty() ? FindHelpPage(QCoreApplication::applicationDirPath()) : m_helpPage;
-    help->Open(page, [this] {
+    emit helpRequested(page, [this] {
         browser().ScreenMode = tScreenMode(SettingsRow);
         ShowSettings();
     });
@@ -785,10 +777,7 @@ void SettingsScreen::openHelp()
 
 void SettingsScreen::addFolder()
 {
-    FolderBrowser *folders = host().screen<FolderBrowser>();
-    if (!folders)
-        return;
-    folders->Open(FolderBrowserRequest{}, [this](const QString &chosen) {
+    emit folderBrowserRequested(FolderBrowserRequest{}, [this](const QString &chosen) {
         browser().ScreenMode = tScreenMode(SettingsRow);
         if (!chosen.isEmpty()) {
             // Stored with its separator, as every monitored folder is.
@@ -801,9 +790,6 @@ void SettingsScreen::addFolder()
 
 void SettingsScreen::chooseFile(const SettingDescriptor &setting)
 {
-    FolderBrowser *folders = host().screen<FolderBrowser>();
-    if (!folders)
-        return;
     const bool mount = setting.screen->row == 11;
     FolderBrowserRequest request;
     request.title = mount ? u"Virtual CloneDrive Mount (VCDMount.exe, cinevue-mount)"_qs
@@ -811,7 +797,7 @@ void SettingsScreen::chooseFile(const SettingDescriptor &setting)
     request.filePatterns = mount ? QStringList{u"VCDMount.exe"_qs, u"cinevue-mount"_qs}
                                  : QStringList{u"PDVD*.exe"_qs, u"cinevue-play"_qs};
     request.startPath = folderOf(setting.values(host().settings()).value(0));
-    folders->Open(request, [this, &setting](const QString &chosen) {
+    emit folderBrowserRequested(request, [this, &setting](const QString &chosen) {
         browser().ScreenMode = tScreenMode(SettingsRow);
         tSettings &s = host().settings();
         if (!chosen.isEmpty() && chosen != setting.values(s).value(0)) {
@@ -899,12 +885,8 @@ void SettingsScreen::leave()
     m_panel->hide();
     // With folders listed the backdrop's own hint (run a sync) takes over from
     // the quick start guide; both at once would be drawn over each other.
-    if (!loaded && !s.Folders.isEmpty() && s.ShowHelp) {
-        if (ProcessingLabels *processing = host().screen<ProcessingLabels>();
-            processing && processing->heading()->isShown()
-            && processing->heading()->text() == u"Quick Start Guide"_qs)
-            host().HideProcessing();
-    }
+    if (!loaded && !s.Folders.isEmpty() && s.ShowHelp)
+        emit quickStartGuideHideRequested();
     host().UpdateIcons();
     host().UpdateGlowEffect();
     if (loaded)
