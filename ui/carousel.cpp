@@ -167,7 +167,7 @@ void Carousel::place(int column, bool rowB, const QImage &cover, const QString &
 void Carousel::setSlotTo(int column, bool rowB, qint32 position)
 {
     const QList<qint32> &viewList = browser().ViewList;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (position >= 0 && position < viewList.size()) {
         const qint32 titleIndex = viewList.at(position);
         if (titleIndex >= 0 && titleIndex < titles.Title.size()) {
@@ -214,7 +214,7 @@ void Carousel::composeMissing(const QList<qint32> &positions)
     };
     QList<Job> jobs;
     const QList<qint32> &viewList = browser().ViewList;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qint32 p : positions) {
         if (p < 0 || p >= viewList.size())
             continue;
@@ -242,7 +242,7 @@ void Carousel::prefetch(const QList<qint32> &positions)
     QList<tTitle> ahead;
     ahead.reserve(positions.size());
     const QList<qint32> &viewList = browser().ViewList;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qint32 p : positions) {
         if (p >= 0 && p < viewList.size()) {
             const qint32 titleIndex = viewList.at(p);
@@ -268,7 +268,7 @@ void Carousel::LoadCoverArt(qint32 coverIndex)
 {
     ensureProfile();
     const BrowserState &b = browser();
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     const std::array<int, CoverComposer::kSlotCount> positions =
         CoverComposer::CarouselPositions(coverIndex, int(b.ViewList.size()));
     composeMissing(QList<qint32>(positions.begin(), positions.end()));
@@ -354,7 +354,7 @@ void Carousel::jumpTo(qint32 position)
 void Carousel::toggleMarker(MarkerResult (Collection::*toggle)(qint32))
 {
     const qint32 focusTitle = browser().FocusTitle;
-    if (focusTitle < 0 || focusTitle >= host().titles().Title.size())
+    if (focusTitle < 0 || focusTitle >= host().collection().titles().Title.size())
         return;
     const MarkerResult result = (host().collection().*toggle)(focusTitle);
     if (!result.ok)
@@ -371,7 +371,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
     // other title in the fan-art view.
     k.Enter = [this] {
         const BrowserState &b = browser();
-        const tTitles &titles = host().titles();
+        const tTitles &titles = host().collection().titles();
         if (b.FocusTitle < 0 || b.FocusTitle >= titles.Title.size())
             return;
         if (titles.Title.at(b.FocusTitle).SeriesBoxSetParent)

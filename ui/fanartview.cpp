@@ -7,6 +7,7 @@
 #include "art/imageresources.h"
 #include "platform/paths.h"
 #include "ui/elements.h"
+#include "ui/glow.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
 #include "ui/scene.h"
@@ -450,7 +451,7 @@ void FanArtView::setCursor(const Cursor &c)
 
 const tTitle *FanArtView::shownTitle() const
 {
-    return titleAt(host().titles(), browser().FanArtTitle);
+    return titleAt(host().collection().titles(), browser().FanArtTitle);
 }
 
 CoverComposer *FanArtView::composer() const
@@ -582,7 +583,7 @@ void FanArtView::backspace()
         b.ScreenMode = smBoxSetTitles;
         b.FanArtTitle = b.FocusTitle;
         emit boxSetGridRequested();
-        host().UpdateGlowEffect();
+        glow::UpdateGlowEffect(host());
         emit detailsUpdateRequested();
         return;
     }
@@ -620,7 +621,7 @@ void FanArtView::setBackground()
 void FanArtView::OpenFromCarousel()
 {
     BrowserState &b = browser();
-    if (!titleAt(host().titles(), b.FocusTitle))
+    if (!titleAt(host().collection().titles(), b.FocusTitle))
         return;
     b.FanArtReturnState = b.ScreenMode;
     b.ScreenMode = smFanArt;
@@ -633,7 +634,7 @@ void FanArtView::OpenFromCarousel()
 void FanArtView::OpenFromGrid(qint32 titleIndex, bool fromBoxSet)
 {
     BrowserState &b = browser();
-    if (!titleAt(host().titles(), titleIndex))
+    if (!titleAt(host().collection().titles(), titleIndex))
         return;
     setCursor({});
     b.FanArtTitle = titleIndex;
@@ -653,7 +654,7 @@ void FanArtView::Close()
     emit gridCoversFreeRequested();
     FreeHeadshots();
     b.GridIndex = -1;
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
     emit detailsUpdateRequested();
 }
 
@@ -724,7 +725,7 @@ void FanArtView::loadFanArt(const tTitle &title)
     host().LoadFanArt(m_background, browser().FanArtTitle);
     m_fanArtKey = key;
     m_fanArtPicture = m_background->pictureName();
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void FanArtView::slidePanel()

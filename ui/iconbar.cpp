@@ -1,5 +1,6 @@
 #include "ui/iconbar.h"
 
+#include "app/collection.h"
 #include "art/imageresources.h"
 #include "ui/glow.h"
 #include "ui/keydispatcher.h"
@@ -103,7 +104,7 @@ bool IconBar::updateBackdrop()
     const QString before = m_background->pictureName();
     const tSettings &s = host().settings();
     if (!s.ShowHelp && !s.FanArtBackground.isEmpty()) {
-        const tTitles &titles = host().titles();
+        const tTitles &titles = host().collection().titles();
         bool found = false;
         for (qsizetype i = 0; i < titles.Title.size() && !found; ++i) {
             const tTitle &t = titles.Title.at(i);

@@ -1,5 +1,6 @@
 #include "ui/screensaver.h"
 
+#include "app/collection.h"
 #include "sync/artcache.h"
 
 #include "platform/paths.h"
@@ -69,7 +70,7 @@ void ScreenSaver::hide()
 
 std::optional<qint32> ScreenSaver::PickTitle(QString *fanArtFile) const
 {
-    const QList<tTitle> &titles = host().titles().Title;
+    const QList<tTitle> &titles = host().collection().titles().Title;
     const QString cachePath = host().cachePath();
     const bool localArt = host().settings().LocalArt;
     const int n = int(titles.size());
@@ -133,7 +134,7 @@ void ScreenSaver::Tick()
         }
 
         // Labels draw their text as it is, so the title's ampersands stay single.
-        caption->setText(host().titles().Title.at(*index).Title);
+        caption->setText(host().collection().titles().Title.at(*index).Title);
         QImageReader reader(file);
         reader.setAutoTransform(true);
         QImage image = reader.read();

@@ -219,7 +219,7 @@ void SearchOverlay::Choose()
     }
     b.ScreenMode = smIconBar;
     hideOverlay();
-    host().SortItems();
+    emit sortRequested();
 }
 
 void SearchOverlay::EndEdit()
@@ -265,7 +265,7 @@ bool SearchOverlay::eventFilter(QObject *watched, QEvent *event)
         QString &text = SearchText(browser().Filter, m_openBox);
         text = m_boxes[m_openBox]->text();
         // Mode 37 is kept: the carousel follows while the user types on.
-        host().SortItems();
+        emit sortRequested();
         return false;
     }
     return false;

@@ -56,6 +56,10 @@ public:
     QLineEdit *openBox() const;
     QLineEdit *box(int index) const;
 
+signals:
+    // The search texts changed (or were cleared): the view list is built again.
+    void sortRequested();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -5,6 +5,7 @@
 #include "art/coverprofiles.h"
 #include "art/imageresources.h"
 #include "ui/elements.h"
+#include "ui/glow.h"
 #include "ui/keydispatcher.h"
 #include "ui/scene.h"
 #include "model/viewlist.h"
@@ -315,7 +316,7 @@ void TitleGrid::dumpState(QJsonObject &state) const
     state[u"GridPrevious"_qs] = m_gridPrevious;
     state[u"GridTopRow"_qs] = m_gridTopRow;
     QJsonArray ids;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qint32 index : m_entries)
         ids.append(titles.Title.value(index).ID);
     state[u"Grid"_qs] = ids;
@@ -362,7 +363,7 @@ TitleGrid::BuiltFor TitleGrid::subject() const
     BuiltFor s;
     s.mode = browser().ScreenMode;
     if (s.mode == smBoxSetTitles) {
-        s.subject = host().titles().Title.value(browser().FanArtTitle).ID;
+        s.subject = host().collection().titles().Title.value(browser().FanArtTitle).ID;
     } else {
         s.subject = m_person;
         s.sort = browser().Filter.CurrentSort;
@@ -383,7 +384,7 @@ void TitleGrid::OpenPersonTitles(const QString &person)
     m_gridTopRow = 0;
     browser().ScreenMode = smPersonTitles;
     ShowActorCrewDetail();
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void TitleGrid::OpenBoxSet()
@@ -400,7 +401,7 @@ void TitleGrid::OpenBoxSet()
     if (ImageElement *background = fanArtBackground())
         host().LoadFanArt(background, b.FanArtTitle);
     ShowActorCrewDetail();
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void TitleGrid::ShowActorCrewDetail()
@@ -475,7 +476,7 @@ void TitleGrid::build(const BuiltFor &s)
 {
     FreeActorCrewCovers();
     const ViewListIndex &index = host().collection().viewIndex();
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (s.mode == smBoxSetTitles) {
         const qint32 boxSet = browser().FanArtTitle;
         m_name->setText(titles.Title.value(boxSet).Title);
@@ -548,7 +549,7 @@ void TitleGrid::composeCovers()
     };
     QList<Job> now;
     QList<Job> later;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (int entry : order) {
         Job job{entry, titles.Title.value(m_entries.at(entry)), {}};
         // The carousel may have it composed already.
@@ -614,7 +615,7 @@ void TitleGrid::showInformation()
         stars = CoverComposer::StarsImageName(0, false);
         rating = CoverComposer::RatingImageName(u"None"_qs, false);
     } else {
-        const tTitle &t = host().titles().Title.at(m_entries.at(index));
+        const tTitle &t = host().collection().titles().Title.at(m_entries.at(index));
         // Labels draw their text as it is: "&" needs no escaping.
         m_title->setText(t.Title);
         m_year->setText(QString::number(t.Year));
@@ -678,7 +679,7 @@ void TitleGrid::backspacePerson()
         FreeActorCrewCovers();
         b.GridIndex = -1;
     }
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void TitleGrid::backspaceBoxSet()
@@ -692,7 +693,7 @@ void TitleGrid::backspaceBoxSet()
     FreeActorCrewCovers();
     emit headshotsFreeRequested();
     b.GridIndex = -1;
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 // ---------------------------------------------------------------- animation and layout

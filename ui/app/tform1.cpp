@@ -165,6 +165,10 @@ void TForm1::connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &
     connect(m_iconBar, &IconBar::searchRequested, m_search, &SearchOverlay::Open);
     connect(m_iconBar, &IconBar::sortRequested, this, &TForm1::SortItems);
     connect(m_iconBar, &IconBar::coverShiftRequested, m_carousel, &Carousel::ShiftCoverArt);
+    // The menus and the search change the filter; the menus close to the bar.
+    connect(m_menus, &OptionMenus::sortRequested, this, &TForm1::SortItems);
+    connect(m_menus, &OptionMenus::iconsUpdateRequested, m_iconBar, &IconBar::UpdateIcons);
+    connect(m_search, &SearchOverlay::sortRequested, this, &TForm1::SortItems);
 
     // The carousel opens the title views; they share its cover composer.
     connect(m_carousel, &Carousel::boxSetRequested, &grid, &TitleGrid::OpenBoxSet);
@@ -209,6 +213,8 @@ void TForm1::connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &
     connect(m_settingsScreen, &SettingsScreen::folderBrowserRequested, &folders, &FolderBrowser::Open);
     connect(m_settingsScreen, &SettingsScreen::defaultSortMenuRequested, m_menus, &OptionMenus::OpenDefaultSort);
     connect(m_settingsScreen, &SettingsScreen::quickStartGuideHideRequested, this, &TForm1::hideQuickStartGuide);
+    connect(m_settingsScreen, &SettingsScreen::iconsUpdateRequested, m_iconBar, &IconBar::UpdateIcons);
+    connect(m_settingsScreen, &SettingsScreen::detailsUpdateRequested, m_details, &DetailsPopup::UpdateDetails);
     m_menus->setSettingsRedraw([settings = m_settingsScreen] { settings->DefaultSortChosen(); });
 }
 

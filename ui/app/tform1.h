@@ -77,7 +77,7 @@ public:
     // The collection, read-only: it changes only through collection().
     const tTitles &Titles;
     Collection &collection() override { return *m_collection; }
-    const tTitles &titles() const override { return Titles; }
+    const tTitles &titles() const { return Titles; }
 
     // ---- timers
     QTimer TimerShowDetails;
@@ -163,21 +163,21 @@ public:
     // ---- operations of the browser screen and the collection
     void LoadLocalDB();
     // The sync run's call point.
-    void SyncFolders() override;
-    void SortItems() override;
-    void UpdateDetails() override;
+    void SyncFolders();
+    void SortItems();
+    void UpdateDetails();
     void ToggleDetails(bool Show);
     void TimerShowDetailsTimer();
-    void UpdateIcons() override;
+    void UpdateIcons();
     // Enter on the settings icon.
-    void OpenSettings() override;
+    void OpenSettings();
     // Enter on icons 2 to 10 (menus, toggles, search, exit).
     void OpenIconMenu(int icon);
-    void ShiftCoverArt(const QString &Direction) override;
-    void LoadCoverArt(qint32 Index) override;
+    void ShiftCoverArt(const QString &Direction);
+    void LoadCoverArt(qint32 Index);
     // The play key on a cover: hands the title (collection index) to the player.
-    void PlayClick(qint32 titleIndex) override;
-    void UpdateGlowEffect() override;
+    void PlayClick(qint32 titleIndex);
+    void UpdateGlowEffect();
     void RecolorScreens() override;
     // Loads a title's fan art (or the plain backdrop for -1) into `target`.
     void LoadFanArt(ImageElement *target, qint32 TitleIndex) override;
@@ -188,11 +188,9 @@ public:
     void RestartScreenSaverCountdown();
     // Shows a long operation's progress in the processing labels.
     void ShowProcessing(const QString &heading, const QString &status,
-                        ProcessingText headingText = ProcessingText::AsIs) override;
-    void StopDetailsTimer() override { TimerShowDetails.stop(); }
-    void StopSlideShowTimer() override { TimerSlideShow.stop(); }
-    void MarkersChanged(qint32 titleIndex) override;
-    void HideProcessing() override;
+                        ProcessingText headingText = ProcessingText::AsIs);
+    void MarkersChanged(qint32 titleIndex);
+    void HideProcessing();
 
     // The quick start guide shown with no monitored folders.
     static QString QuickStartGuideText();

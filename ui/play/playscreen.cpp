@@ -49,7 +49,7 @@ ImageElement *PlayScreen::fanArtBackground() const
 
 void PlayScreen::PlayClick(qint32 titleIndex)
 {
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (m_busy || titleIndex < 0 || titleIndex >= titles.Title.size())
         return;
     m_busy = true;
@@ -95,7 +95,7 @@ void PlayScreen::dim(bool dimmed, qint32 titleIndex)
 
 void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
 {
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (disc < 0 || titleIndex >= titles.Title.size()) {
         finish(titleIndex);
         return;
@@ -201,7 +201,7 @@ void PlayScreen::PlayerReportedError(const QString &message)
 
 void PlayScreen::PlayerReportedWatched(const QString &loc)
 {
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qsizetype i = 0; i < titles.Title.size(); ++i) {
         const tTitle &t = titles.Title.at(i);
         bool holds = false;

@@ -1,5 +1,6 @@
 #include "ui/settings/settingsscreen.h"
 
+#include "app/collection.h"
 #include "model/config.h"
 #include "model/settingstable.h"
 #include "art/coverprofiles.h"
@@ -8,6 +9,7 @@
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "settings/remotemapping.h"
+#include "ui/glow.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
 #include "ui/remotekeys.h"
@@ -576,7 +578,7 @@ void SettingsScreen::Open()
     FolderIndex = 0;
     m_folderScroll = 0;
     browser().ScreenMode = tScreenMode(SettingsRow);
-    host().UpdateIcons();
+    emit iconsUpdateRequested();
     ShowSettings();
 }
 
@@ -870,15 +872,15 @@ void SettingsScreen::leaveUnchanged()
     // Nothing to save or undo: the icon bar takes the focus back.
     browser().ScreenMode = smIconBar;
     m_panel->hide();
-    host().UpdateIcons();
-    host().UpdateGlowEffect();
+    emit iconsUpdateRequested();
+    glow::UpdateGlowEffect(host());
 }
 
 void SettingsScreen::leave()
 {
     BrowserState &b = browser();
     const tSettings &s = host().settings();
-    const bool loaded = !host().titles().Title.isEmpty();
+    const bool loaded = !host().collection().titles().Title.isEmpty();
     b.ScreenMode = smIconBar;
     if (!loaded && !s.Folders.isEmpty())
         b.IconIndex = 1; // the sync icon: what a new user does next
@@ -887,10 +889,10 @@ void SettingsScreen::leave()
     // the quick start guide; both at once would be drawn over each other.
     if (!loaded && !s.Folders.isEmpty() && s.ShowHelp)
         emit quickStartGuideHideRequested();
-    host().UpdateIcons();
-    host().UpdateGlowEffect();
+    emit iconsUpdateRequested();
+    glow::UpdateGlowEffect(host());
     if (loaded)
-        host().UpdateDetails();
+        emit detailsUpdateRequested();
 }
 
 // ---------------------------------------------------------------- pop-up menus

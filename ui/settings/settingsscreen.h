@@ -141,6 +141,10 @@ signals:
     // The screen closed with folders to sync on an empty collection: the
     // quick start guide has done its work, and goes if it is shown.
     void quickStartGuideHideRequested();
+    // The screen opened or closed: the icon bar and the details pop-up are
+    // drawn again.
+    void iconsUpdateRequested();
+    void detailsUpdateRequested();
 
 private:
     struct Entry;
