@@ -63,6 +63,7 @@ Carousel::Carousel(ScreenHost &host) : ScreenComponent(host)
         m_rowA[c] = scene.image(CoverComposer::CarouselSlotName(2 * c));
         m_rowB[c] = scene.image(CoverComposer::CarouselSlotName(2 * c + 1));
     }
+    m_covers = scene.image(u"ImageCovers"_qs);
     m_bigA = scene.image(u"ImageCoverA5Big"_qs);
     m_bigB = scene.image(u"ImageCoverB5Big"_qs);
     m_shadowA = scene.image(u"ImageCoverA5BigShadow"_qs);
@@ -132,6 +133,12 @@ void Carousel::ReloadProfile()
     m_profileLoaded = false;
     ensureProfile();
     m_composer->clearCache();
+}
+
+void Carousel::setCoverOpacity(qreal opacity)
+{
+    if (m_covers)
+        m_covers->setOpacity(opacity);
 }
 
 void Carousel::ArtChanged()

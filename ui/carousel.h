@@ -67,6 +67,8 @@ public:
     void ArtChanged();
     // Loads the configured cover profile again (the settings changed it).
     void ReloadProfile();
+    // All covers at `opacity` (dimmed while a title is launched).
+    void setCoverOpacity(qreal opacity);
 
     CoverComposer &composer();
     const CoverProfiles &profiles();
@@ -130,6 +132,7 @@ private:
     // step would let it take the core before the frame is drawn.
     QTimer m_requestTimer;
     QList<tTitle> m_pendingRequest;
+    ImageElement *m_covers = nullptr; // ImageCovers, which holds every slot
     ImageElement *m_bigA = nullptr;
     ImageElement *m_bigB = nullptr;
     ImageElement *m_shadowA = nullptr;

@@ -658,6 +658,11 @@ void FanArtView::Close()
     emit detailsUpdateRequested();
 }
 
+void FanArtView::ShowBackdropOf(qint32 titleIndex)
+{
+    host().LoadFanArt(m_background, titleIndex);
+}
+
 void FanArtView::HidePanel()
 {
     m_frame->hide();

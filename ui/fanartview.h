@@ -76,6 +76,9 @@ public:
     // Full-screen image the fan art is drawn into; the title grids are drawn
     // over it.
     ImageElement *background() const { return m_background; }
+    // The title `titleIndex`'s fan art in the background (-1: the plain
+    // backdrop), as a launch from the view dims it and brings it back.
+    void ShowBackdropOf(qint32 titleIndex);
     // Whether the panel is still moving (tests and benchmarks wait for it).
     bool isSliding() const;
 

@@ -83,7 +83,7 @@ QString &SearchText(ViewFilter &filter, int box)
 
 // Not a child of the window: the window's list of screens owns it.
 SearchOverlay::SearchOverlay(ScreenHost &host)
-    : ScreenComponent(host), m_window(host.window()), m_screenSaver(host.scene().element(u"ImageScreenSaver1"_qs))
+    : ScreenComponent(host), m_window(host.window())
 {
     Scene &scene = host.scene();
     ImageElement *band = scene.addImage(u"ImageSearchBackground"_qs, {0, 0, 1920, 160});
@@ -243,7 +243,7 @@ void SearchOverlay::hideOverlay()
 
 bool SearchOverlay::screenSaverShowing() const
 {
-    return m_screenSaver && m_screenSaver->isShown();
+    return m_screenSaverShowing && m_screenSaverShowing();
 }
 
 bool SearchOverlay::eventFilter(QObject *watched, QEvent *event)

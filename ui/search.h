@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class Element;
 class ImageElement;
@@ -55,6 +56,9 @@ public:
     // The open box, or nullptr while no box is open.
     QLineEdit *openBox() const;
     QLineEdit *box(int index) const;
+    // Whether the screensaver covers the screen: the key that ends it is not
+    // typed into a box. The window answers.
+    void setScreenSaverShowing(std::function<bool()> showing) { m_screenSaverShowing = std::move(showing); }
 
 signals:
     // The search texts changed (or were cleared): the view list is built again.
@@ -73,6 +77,6 @@ private:
     // The boxes' holders on the surface and the edit fields in them.
     std::array<ImageElement *, 6> m_holders{};
     std::array<QLineEdit *, 6> m_boxes{};
-    const Element *m_screenSaver;
+    std::function<bool()> m_screenSaverShowing;
     int m_openBox = -1;
 };

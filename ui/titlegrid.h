@@ -93,6 +93,8 @@ public:
     // The grid's titles as collection indices, in grid order.
     const QList<qint32> &entries() const { return m_entries; }
     bool isShown() const;
+    // The full-screen panel the grid is drawn on.
+    const ImageElement *panel() const { return m_panel; }
     // The cover element of a grid entry, or nullptr.
     const ImageElement *cover(int entry) const;
     bool isAnimating() const;

@@ -188,6 +188,7 @@ void TForm1::connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &
     connect(&fanArt, &FanArtView::focusCoverChanged, m_carousel, qOverload<tScreenMode>(&Carousel::RecomposeFocusCover));
     connect(&fanArt, &FanArtView::detailsUpdateRequested, m_details, &DetailsPopup::UpdateDetails);
     grid.setFanArtBackground(fanArt.background());
+    m_clock->setTitleViewBackdrops(grid.panel(), fanArt.background());
     connect(&grid, &TitleGrid::fanArtRequested, &fanArt, &FanArtView::OpenFromGrid);
     connect(&grid, &TitleGrid::fanArtShowRequested, &fanArt, &FanArtView::ShowFanArt);
     connect(&grid, &TitleGrid::fanArtPanelHideRequested, &fanArt, &FanArtView::HidePanel);
@@ -201,6 +202,8 @@ void TForm1::connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &
     });
     connect(m_play, &PlayScreen::discSelectionRequested, &discs, &DiscSelection::Open);
     connect(m_play, &PlayScreen::gridOpacityRequested, &grid, &TitleGrid::setCoverOpacity);
+    connect(m_play, &PlayScreen::coversOpacityRequested, m_carousel, &Carousel::setCoverOpacity);
+    connect(m_play, &PlayScreen::fanArtBackdropRequested, &fanArt, &FanArtView::ShowBackdropOf);
     connect(m_play, &PlayScreen::processingRequested, m_processing, &ProcessingLabels::show);
     connect(m_play, &PlayScreen::processingHideRequested, m_processing, &ProcessingLabels::hide);
     connect(m_play, &PlayScreen::launchLabelRequested, m_processing,
@@ -215,6 +218,9 @@ void TForm1::connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &
     connect(m_settingsScreen, &SettingsScreen::quickStartGuideHideRequested, this, &TForm1::hideQuickStartGuide);
     connect(m_settingsScreen, &SettingsScreen::iconsUpdateRequested, m_iconBar, &IconBar::UpdateIcons);
     connect(m_settingsScreen, &SettingsScreen::detailsUpdateRequested, m_details, &DetailsPopup::UpdateDetails);
+    const auto screenSaverShowing = [this] { return m_screenSaver->isShowing(); };
+    m_search->setScreenSaverShowing(screenSaverShowing);
+    m_settingsScreen->setScreenSaverShowing(screenSaverShowing);
     m_menus->setSettingsRedraw([settings = m_settingsScreen] { settings->DefaultSortChosen(); });
 }
 

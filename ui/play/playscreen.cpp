@@ -16,7 +16,7 @@
 #include <QProcess>
 
 PlayScreen::PlayScreen(ScreenHost &host)
-    : ScreenComponent(host), m_covers(host.scene().image(u"ImageCovers"_qs))
+    : ScreenComponent(host)
 {
     m_hold.setSingleShot(true);
     // A player that ends leaves no window in front on a screen without a
@@ -39,12 +39,6 @@ void PlayScreen::dumpState(QJsonObject &state) const
     play.insert(u"Error"_qs, m_lastError);
     play.insert(u"RunningPlayers"_qs, m_players.running());
     state.insert(u"Play"_qs, play);
-}
-
-ImageElement *PlayScreen::fanArtBackground() const
-{
-    // The fan-art view's backdrop; the view may add it after this screen.
-    return qobject_cast<ImageElement *>(host().scene().element(u"ImageFanArtBackground"_qs));
 }
 
 void PlayScreen::PlayClick(qint32 titleIndex)
@@ -77,13 +71,11 @@ void PlayScreen::dim(bool dimmed, qint32 titleIndex)
     switch (browser().ScreenMode) {
     case smRowA:
     case smRowB:
-        if (m_covers)
-            m_covers->setOpacity(dimmed ? 0.1 : 1.0);
+        emit coversOpacityRequested(dimmed ? 0.1 : 1.0);
         break;
     case smFanArt:
     case smFanArtZoom:
-        if (ImageElement *backdrop = fanArtBackground())
-            host().LoadFanArt(backdrop, dimmed ? -1 : titleIndex);
+        emit fanArtBackdropRequested(dimmed ? -1 : titleIndex);
         break;
     case smPersonTitles:
         emit gridOpacityRequested(dimmed ? 0.1 : 1.0);

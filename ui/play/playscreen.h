@@ -60,6 +60,10 @@ signals:
     // The person grid's covers dim while its title is launched (0.1) and
     // come back afterwards (1).
     void gridOpacityRequested(qreal opacity);
+    // The same for the carousel's covers, and the fan-art view's backdrop
+    // shows the plain backdrop (-1) while its title is launched.
+    void coversOpacityRequested(qreal opacity);
+    void fanArtBackdropRequested(qint32 titleIndex);
     // The processing labels show a step or an error of the launch, and go
     // when the screen is restored.
     void processingRequested(const QString &heading, const QString &status, ProcessingText headingText);
@@ -77,9 +81,6 @@ private:
     void dim(bool dimmed, qint32 titleIndex);
     void hold(tScreenMode modeBefore, qint32 titleIndex);
     void finish(qint32 titleIndex);
-    ImageElement *fanArtBackground() const;
-
-    ImageElement *m_covers;
     QTimer m_hold;
     int m_holdMs = 5000;
     int m_pollMs = 1000;

@@ -299,7 +299,7 @@ struct SettingsScreen::Field {
 // ---------------------------------------------------------------- the screen
 
 SettingsScreen::SettingsScreen(ScreenHost &host)
-    : ScreenComponent(host), m_screenSaver(host.scene().element(u"ImageScreenSaver1"_qs))
+    : ScreenComponent(host)
 {
     m_drives = [] {
         QList<OpticalDriveChoice> choices;
@@ -1013,7 +1013,7 @@ void SettingsScreen::endField()
 
 bool SettingsScreen::screenSaverShowing() const
 {
-    return m_screenSaver && m_screenSaver->isShown();
+    return m_screenSaverShowing && m_screenSaverShowing();
 }
 
 bool SettingsScreen::eventFilter(QObject *watched, QEvent *event)

@@ -122,6 +122,9 @@ public:
     void setProfileLister(ProfileLister lister) { m_profiles = std::move(lister); }
     void setRemoteCall(RemoteCall call) { m_remote = std::move(call); }
     void setHelpPage(const QString &path) { m_helpPage = path; }
+    // Whether the screensaver covers the screen: the key that ends it is not
+    // typed into a field. The window answers.
+    void setScreenSaverShowing(std::function<bool()> showing) { m_screenSaverShowing = std::move(showing); }
 
     // The open pop-up menu's items and cursor (empty when none is open).
     QStringList menuItems() const;
@@ -201,7 +204,7 @@ private:
     int m_folderScroll = 0;
     bool m_remoteChecked = false;
     RemoteRowState m_remoteState;
-    const Element *m_screenSaver = nullptr;
+    std::function<bool()> m_screenSaverShowing;
 
     DriveLister m_drives;
     ProfileLister m_profiles;
