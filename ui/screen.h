@@ -7,8 +7,9 @@
 // as typed members, keeps its own cursor state, and registers the key tables
 // of the screen modes it owns. It reaches the rest of the window only through
 // ScreenHost: the shared browser state (view list, filter, focus, mode) and a
-// short list of shared services; other screens only through its requests. Adding a screen means writing a component
-// and registering it once in the window (TForm1::addScreen).
+// short list of shared services; other screens only through the requests it
+// declares. Adding a screen means writing a component, registering it once in
+// the window (TForm1::addScreen) and connecting its requests there.
 
 #include "model/settings.h"
 #include "model/titles.h"
