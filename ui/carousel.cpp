@@ -5,13 +5,11 @@
 #include "art/coverpredecoder.h"
 #include "art/imageresources.h"
 #include "ui/elements.h"
-#include "ui/fanartview.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
 #include "ui/remotekeys.h"
 #include "ui/scene.h"
 #include "ui/screenmode.h"
-#include "ui/titlegrid.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -65,6 +63,7 @@ Carousel::Carousel(ScreenHost &host) : ScreenComponent(host)
         m_rowA[c] = scene.image(CoverComposer::CarouselSlotName(2 * c));
         m_rowB[c] = scene.image(CoverComposer::CarouselSlotName(2 * c + 1));
     }
+    m_covers = scene.image(u"ImageCovers"_qs);
     m_bigA = scene.image(u"ImageCoverA5Big"_qs);
     m_bigB = scene.image(u"ImageCoverB5Big"_qs);
     m_shadowA = scene.image(u"ImageCoverA5BigShadow"_qs);
@@ -136,6 +135,12 @@ void Carousel::ReloadProfile()
     m_composer->clearCache();
 }
 
+void Carousel::setCoverOpacity(qreal opacity)
+{
+    if (m_covers)
+        m_covers->setOpacity(opacity);
+}
+
 void Carousel::ArtChanged()
 {
     m_requestTimer.stop();
@@ -169,7 +174,7 @@ void Carousel::place(int column, bool rowB, const QImage &cover, const QString &
 void Carousel::setSlotTo(int column, bool rowB, qint32 position)
 {
     const QList<qint32> &viewList = browser().ViewList;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (position >= 0 && position < viewList.size()) {
         const qint32 titleIndex = viewList.at(position);
         if (titleIndex >= 0 && titleIndex < titles.Title.size()) {
@@ -190,9 +195,8 @@ void Carousel::moveColumn(int from, int to)
     }
 }
 
-void Carousel::showEnlarged()
+void Carousel::showEnlarged(tScreenMode mode)
 {
-    const tScreenMode mode = browser().ScreenMode;
     // The shadow always goes with the enlarged cover, also when the focus
     // reaches row A from the bottom of the previous column.
     m_shadowA->setVisible(mode == smRowA);
@@ -217,7 +221,7 @@ void Carousel::composeMissing(const QList<qint32> &positions)
     };
     QList<Job> jobs;
     const QList<qint32> &viewList = browser().ViewList;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qint32 p : positions) {
         if (p < 0 || p >= viewList.size())
             continue;
@@ -245,7 +249,7 @@ void Carousel::prefetch(const QList<qint32> &positions)
     QList<tTitle> ahead;
     ahead.reserve(positions.size());
     const QList<qint32> &viewList = browser().ViewList;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qint32 p : positions) {
         if (p >= 0 && p < viewList.size()) {
             const qint32 titleIndex = viewList.at(p);
@@ -271,7 +275,7 @@ void Carousel::LoadCoverArt(qint32 coverIndex)
 {
     ensureProfile();
     const BrowserState &b = browser();
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     const std::array<int, CoverComposer::kSlotCount> positions =
         CoverComposer::CarouselPositions(coverIndex, int(b.ViewList.size()));
     composeMissing(QList<qint32>(positions.begin(), positions.end()));
@@ -329,12 +333,16 @@ void Carousel::ShiftCoverArt(const QString &direction)
 
 void Carousel::RecomposeFocusCover()
 {
+    RecomposeFocusCover(browser().ScreenMode);
+}
+
+void Carousel::RecomposeFocusCover(tScreenMode mode)
+{
     ensureProfile();
-    const tScreenMode mode = browser().ScreenMode;
     if (mode != smRowA && mode != smRowB)
         return;
     setSlotTo(kFocusColumn, mode == smRowB, browser().FocusIndex);
-    showEnlarged();
+    showEnlarged(mode);
 }
 
 // ---------------------------------------------------------------- keys
@@ -345,7 +353,7 @@ void Carousel::jumpTo(qint32 position)
     b.FocusIndex = position;
     b.ScreenMode = position % 2 ? smRowB : smRowA;
     LoadCoverArt(b.FocusIndex);
-    host().UpdateDetails();
+    emit detailsUpdateRequested();
 }
 
 // A marker that cannot be written leaves the title as it was on disk and
@@ -353,7 +361,7 @@ void Carousel::jumpTo(qint32 position)
 void Carousel::toggleMarker(MarkerResult (Collection::*toggle)(qint32))
 {
     const qint32 focusTitle = browser().FocusTitle;
-    if (focusTitle < 0 || focusTitle >= host().titles().Title.size())
+    if (focusTitle < 0 || focusTitle >= host().collection().titles().Title.size())
         return;
     const MarkerResult result = (host().collection().*toggle)(focusTitle);
     if (!result.ok)
@@ -370,15 +378,13 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
     // other title in the fan-art view.
     k.Enter = [this] {
         const BrowserState &b = browser();
-        const tTitles &titles = host().titles();
+        const tTitles &titles = host().collection().titles();
         if (b.FocusTitle < 0 || b.FocusTitle >= titles.Title.size())
             return;
-        if (titles.Title.at(b.FocusTitle).SeriesBoxSetParent) {
-            if (TitleGrid *grid = host().screen<TitleGrid>())
-                grid->OpenBoxSet();
-        } else if (FanArtView *view = host().screen<FanArtView>()) {
-            view->OpenFromCarousel();
-        }
+        if (titles.Title.at(b.FocusTitle).SeriesBoxSetParent)
+            emit boxSetRequested();
+        else
+            emit fanArtRequested();
     };
     k.Escape = [this] { toggleMarker(&Collection::toggleWatched); };
     k.Star = [this] { toggleMarker(&Collection::toggleWatchList); };
@@ -389,7 +395,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
         if (b.FocusIndex > 1) {
             b.FocusIndex -= 2;
             ShiftCoverArt(u"Left"_qs);
-            host().UpdateDetails();
+            emit detailsUpdateRequested();
         }
     };
     k.Right = [this] {
@@ -397,7 +403,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
         if (b.FocusIndex + 2 < b.ViewList.size()) {
             b.FocusIndex += 2;
             ShiftCoverArt(u"Right"_qs);
-            host().UpdateDetails();
+            emit detailsUpdateRequested();
         }
     };
     k.Up = [this] {
@@ -405,11 +411,11 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
         if (b.ScreenMode == smRowA) {
             // To the icon bar; the focused position stays.
             b.ScreenMode = smIconBar;
-            host().UpdateIcons();
+            emit iconsUpdateRequested();
         } else {
             b.FocusIndex -= 1;
             b.ScreenMode = smRowA;
-            host().UpdateDetails();
+            emit detailsUpdateRequested();
         }
         ShiftCoverArt(u"Up"_qs);
     };
@@ -426,7 +432,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
             b.ScreenMode = smRowA;
             ShiftCoverArt(u"Right"_qs);
         }
-        host().UpdateDetails();
+        emit detailsUpdateRequested();
     };
 
     k.MediaJump = [this](quint16 key) {
@@ -448,7 +454,7 @@ void Carousel::registerKeys(KeyDispatcher &dispatcher)
     };
     k.Play = [this] {
         const BrowserState &b = browser();
-        host().PlayClick(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
+        emit playRequested(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
     };
     k.Character = [this](QChar c) {
         const QChar letter = m_multiTap.press(c, steadyNowMs());

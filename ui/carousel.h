@@ -33,6 +33,7 @@ struct MarkerResult;
 
 class Carousel : public ScreenComponent
 {
+    Q_OBJECT
 public:
     static constexpr int kColumns = 11;
     static constexpr int kFocusColumn = 5;
@@ -57,12 +58,17 @@ public:
     // Recomposes the focused cover of the current row and its enlarged copy
     // (after the title's watched or watch-list state changed).
     void RecomposeFocusCover();
+    // The same for the row `mode` (smRowA or smRowB), which need not be the
+    // current screen mode: a title view opened from that row redraws it.
+    void RecomposeFocusCover(tScreenMode mode);
 
     // Composed covers are kept between calls; after the art files may have
     // changed (a sync run) they must be composed again.
     void ArtChanged();
     // Loads the configured cover profile again (the settings changed it).
     void ReloadProfile();
+    // All covers at `opacity` (dimmed while a title is launched).
+    void setCoverOpacity(qreal opacity);
 
     CoverComposer &composer();
     const CoverProfiles &profiles();
@@ -70,6 +76,18 @@ public:
     void waitForPrefetch();
 
     static QString blankName() { return QStringLiteral("PngTransparent"); }
+
+signals:
+    // Enter on a box-set parent: the grid of its titles (FocusTitle).
+    void boxSetRequested();
+    // Enter on any other title: its fan-art view (FocusTitle).
+    void fanArtRequested();
+    // The play key, with the collection index of the title.
+    void playRequested(qint32 titleIndex);
+    // The focus moved: the details pop-up follows it.
+    void detailsUpdateRequested();
+    // Up from row A: the icon bar takes the focus.
+    void iconsUpdateRequested();
 
 private:
     void ensureProfile();
@@ -81,8 +99,9 @@ private:
     void setSlotTo(int column, bool rowB, qint32 position);
     // Moves the pictures of column `from` into column `to`.
     void moveColumn(int from, int to);
-    // The enlarged cover and its shadow follow the row of the focus.
-    void showEnlarged();
+    // The enlarged cover and its shadow follow the row of the focus (`mode`).
+    void showEnlarged(tScreenMode mode);
+    void showEnlarged() { showEnlarged(browser().ScreenMode); }
     // Composes the covers of these positions that are not ready yet, in parallel.
     void composeMissing(const QList<qint32> &positions);
     // Names the covers of these view-list positions to the predecoder.
@@ -113,6 +132,7 @@ private:
     // step would let it take the core before the frame is drawn.
     QTimer m_requestTimer;
     QList<tTitle> m_pendingRequest;
+    ImageElement *m_covers = nullptr; // ImageCovers, which holds every slot
     ImageElement *m_bigA = nullptr;
     ImageElement *m_bigB = nullptr;
     ImageElement *m_shadowA = nullptr;

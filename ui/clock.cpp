@@ -3,17 +3,6 @@
 #include "ui/glow.h"
 #include "ui/scene.h"
 
-namespace {
-
-const ImageElement *findOnce(const Scene &scene, const ImageElement *&cached, const QString &name)
-{
-    if (!cached)
-        cached = qobject_cast<const ImageElement *>(scene.element(name));
-    return cached;
-}
-
-} // namespace
-
 QString ClockText(const QString &longTimeText)
 {
     // The fourth character is index 3: a one-digit hour's colon (index 1) is
@@ -45,12 +34,12 @@ const ImageElement *Clock::backdrop() const
     switch (browser().ScreenMode) {
     case smPersonTitles:
     case smBoxSetTitles:
-        return findOnce(host().scene(), m_gridBackdrop, u"FanArt_Image_ActorCrewDetail"_qs);
+        return m_gridBackdrop;
     case smFanArt:
     case smFanArtZoom:
     case smBoxSetFanArt:
     case smBoxSetZoom:
-        return findOnce(host().scene(), m_fanArtBackdrop, u"ImageFanArtBackground"_qs);
+        return m_fanArtBackdrop;
     default:
         return m_browserBackdrop;
     }

@@ -34,14 +34,19 @@ public:
     void UpdateClock(const QTime &now = QTime::currentTime(), const QLocale &locale = QLocale::system());
 
     LabelElement *label() const { return m_label; }
+    // The title views' backdrops, which those screens build after the clock
+    // and the window hands over: the grids' panel and the fan-art view's.
+    void setTitleViewBackdrops(const ImageElement *grid, const ImageElement *fanArt)
+    {
+        m_gridBackdrop = grid;
+        m_fanArtBackdrop = fanArt;
+    }
 
 private:
     const ImageElement *backdrop() const;
 
     LabelElement *m_label;
     const ImageElement *m_browserBackdrop;
-    // The title views' backdrops; those screens may be added after the
-    // clock, so they are found on first use.
-    mutable const ImageElement *m_fanArtBackdrop = nullptr;
-    mutable const ImageElement *m_gridBackdrop = nullptr;
+    const ImageElement *m_fanArtBackdrop = nullptr;
+    const ImageElement *m_gridBackdrop = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ui/details.h"
 
+#include "app/collection.h"
 #include "art/covercomposer.h"
 #include "art/imageresources.h"
 #include "model/titles.h"
@@ -139,7 +140,7 @@ void DetailsPopup::UpdateDetails()
     if (b.FocusIndex < 0 || b.FocusIndex >= b.ViewList.size())
         return;
     const qint32 index = b.ViewList.at(b.FocusIndex);
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (index < 0 || index >= titles.Title.size())
         return;
     browser().FocusTitle = index;

@@ -6,12 +6,11 @@
 #include "art/embeddedimages.h"
 #include "art/imageresources.h"
 #include "platform/paths.h"
-#include "ui/carousel.h"
 #include "ui/elements.h"
+#include "ui/glow.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
 #include "ui/scene.h"
-#include "ui/titlegrid.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -452,13 +451,12 @@ void FanArtView::setCursor(const Cursor &c)
 
 const tTitle *FanArtView::shownTitle() const
 {
-    return titleAt(host().titles(), browser().FanArtTitle);
+    return titleAt(host().collection().titles(), browser().FanArtTitle);
 }
 
 CoverComposer *FanArtView::composer() const
 {
-    Carousel *carousel = host().screen<Carousel>();
-    return carousel ? &carousel->composer() : nullptr;
+    return m_composer ? m_composer() : nullptr;
 }
 
 bool FanArtView::isSliding() const
@@ -517,7 +515,7 @@ void FanArtView::registerKeys(KeyDispatcher &dispatcher)
 void FanArtView::play()
 {
     const BrowserState &b = browser();
-    host().PlayClick(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
+    emit playRequested(b.FanArtTitle >= 0 ? b.FanArtTitle : b.FocusTitle);
 }
 
 void FanArtView::arrow(Arrow a)
@@ -538,7 +536,7 @@ void FanArtView::enter()
     switch (c.menu) {
     case PageDetails:
         if (c.column == ColumnPlay)
-            host().PlayClick(browser().FanArtTitle);
+            emit playRequested(browser().FanArtTitle);
         else if (c.column == ColumnBackCover || c.column == ColumnFrontCover)
             enterZoom();
         break;
@@ -584,9 +582,9 @@ void FanArtView::backspace()
         HidePanel();
         b.ScreenMode = smBoxSetTitles;
         b.FanArtTitle = b.FocusTitle;
-        showBoxSetGrid();
-        host().UpdateGlowEffect();
-        host().UpdateDetails();
+        emit boxSetGridRequested();
+        glow::UpdateGlowEffect(host());
+        emit detailsUpdateRequested();
         return;
     }
     Close();
@@ -602,12 +600,7 @@ void FanArtView::toggleMarker(bool watchList)
         messages::ShowError(result.error, host().window());
     ShowFanArt();
     // The centre cover of the row the view was opened from shows the marks.
-    if (Carousel *carousel = host().screen<Carousel>()) {
-        const tScreenMode mode = b.ScreenMode;
-        b.ScreenMode = b.FanArtReturnState;
-        carousel->RecomposeFocusCover();
-        b.ScreenMode = mode;
-    }
+    emit focusCoverChanged(b.FanArtReturnState);
 }
 
 void FanArtView::setBackground()
@@ -628,7 +621,7 @@ void FanArtView::setBackground()
 void FanArtView::OpenFromCarousel()
 {
     BrowserState &b = browser();
-    if (!titleAt(host().titles(), b.FocusTitle))
+    if (!titleAt(host().collection().titles(), b.FocusTitle))
         return;
     b.FanArtReturnState = b.ScreenMode;
     b.ScreenMode = smFanArt;
@@ -641,7 +634,7 @@ void FanArtView::OpenFromCarousel()
 void FanArtView::OpenFromGrid(qint32 titleIndex, bool fromBoxSet)
 {
     BrowserState &b = browser();
-    if (!titleAt(host().titles(), titleIndex))
+    if (!titleAt(host().collection().titles(), titleIndex))
         return;
     setCursor({});
     b.FanArtTitle = titleIndex;
@@ -658,11 +651,16 @@ void FanArtView::Close()
     m_coverZoom->hide();
     // The next view starts with the panel raised.
     m_frame->slideTo({m_frame->x(), qreal(kPanelTop)}, 0, 0);
-    freeGridCovers();
+    emit gridCoversFreeRequested();
     FreeHeadshots();
     b.GridIndex = -1;
-    host().UpdateGlowEffect();
-    host().UpdateDetails();
+    glow::UpdateGlowEffect(host());
+    emit detailsUpdateRequested();
+}
+
+void FanArtView::ShowBackdropOf(qint32 titleIndex)
+{
+    host().LoadFanArt(m_background, titleIndex);
 }
 
 void FanArtView::HidePanel()
@@ -732,7 +730,7 @@ void FanArtView::loadFanArt(const tTitle &title)
     host().LoadFanArt(m_background, browser().FanArtTitle);
     m_fanArtKey = key;
     m_fanArtPicture = m_background->pictureName();
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void FanArtView::slidePanel()
@@ -1007,23 +1005,5 @@ void FanArtView::openPersonGrid()
         return;
     // The grid covers the view; the panel comes back with the next ShowFanArt.
     HidePanel();
-    showPersonGrid();
-}
-
-void FanArtView::showPersonGrid()
-{
-    if (TitleGrid *grid = host().screen<TitleGrid>())
-        grid->OpenPersonTitles(SelectedPerson());
-}
-
-void FanArtView::showBoxSetGrid()
-{
-    if (TitleGrid *grid = host().screen<TitleGrid>())
-        grid->ShowActorCrewDetail();
-}
-
-void FanArtView::freeGridCovers()
-{
-    if (TitleGrid *grid = host().screen<TitleGrid>())
-        grid->FreeActorCrewCovers();
+    emit personGridRequested(SelectedPerson());
 }

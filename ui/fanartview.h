@@ -21,11 +21,14 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class CoverComposer;
 class LabelElement;
 
 class FanArtView : public ScreenComponent
 {
+    Q_OBJECT
 public:
     static constexpr int kPageCount = 7;
     enum Page { PageDetails, PageSynopsis, PageCastCrew, PageAudioSubs, PageExtras, PageSimilarMovies, PageAction };
@@ -73,8 +76,15 @@ public:
     // Full-screen image the fan art is drawn into; the title grids are drawn
     // over it.
     ImageElement *background() const { return m_background; }
+    // The title `titleIndex`'s fan art in the background (-1: the plain
+    // backdrop), as a launch from the view dims it and brings it back.
+    void ShowBackdropOf(qint32 titleIndex);
     // Whether the panel is still moving (tests and benchmarks wait for it).
     bool isSliding() const;
+
+    // The covers of the details page are composed by the carousel's
+    // composer, which the window hands over here (none: no covers).
+    void setCoverComposer(std::function<CoverComposer *()> composer) { m_composer = std::move(composer); }
 
     // ---- rules of the view, without a window
 
@@ -119,6 +129,22 @@ public:
     // each person with the list's name as the role.
     static QList<Row> CrewRows(const tTitle &title);
 
+signals:
+    // The play key or PLAY on the details page, with the collection index.
+    void playRequested(qint32 titleIndex);
+    // Enter on a cast + crew row: the grid of the person's titles.
+    void personGridRequested(const QString &person);
+    // Backspace in the view of a box set's title: the box-set grid again.
+    void boxSetGridRequested();
+    // The view closed: the grid it was opened from lets its covers go.
+    void gridCoversFreeRequested();
+    // A marker of the title changed: the carousel row the view was opened
+    // from (`row`) redraws its focused cover.
+    void focusCoverChanged(tScreenMode row);
+    // The view closed or gave way to a grid: the details pop-up follows the
+    // carousel's focus again.
+    void detailsUpdateRequested();
+
 private:
     struct Headshot {
         LabelElement *Name = nullptr;
@@ -139,11 +165,6 @@ private:
     void setBackground();
     void openPersonGrid();
     void play();
-    // The title grids' part: the grid of the selected person, the box-set
-    // grid shown again, and freeing the grid's covers.
-    void showPersonGrid();
-    void showBoxSetGrid();
-    void freeGridCovers();
 
     void loadFanArt(const tTitle &title);
     // One text of the menu bar: drawn at `at` (left end of the baseline) in
@@ -233,4 +254,5 @@ private:
     QString m_fanArtPicture;
     // Rendered menu bars by page and focus.
     QHash<int, QImage> m_menuBars;
+    std::function<CoverComposer *()> m_composer;
 };

@@ -68,13 +68,12 @@ void ColorCaption(LabelElement *label, const QColor &average)
     label->setGlowColor(average);
 }
 
-void RecolorScreens(const ScreenHost &host)
+void RecolorScreens(ScreenHost &host)
 {
-    for (ScreenComponent *screen : host.screens())
-        screen->recolor();
+    host.RecolorScreens();
 }
 
-void UpdateGlowEffect(const ScreenHost &host)
+void UpdateGlowEffect(ScreenHost &host)
 {
     QCoreApplication::processEvents();
     RecolorScreens(host);

@@ -42,10 +42,10 @@ inline constexpr bool IsBrowserMode(tScreenMode m) { return m == smIconBar || m 
 
 // Every screen recolours its captions for the current backdrop. Runs no
 // events.
-void RecolorScreens(const ScreenHost &host);
+void RecolorScreens(ScreenHost &host);
 
 // UpdateGlowEffect: lets pending events run (labels take their new sizes),
 // recolours every screen, and lets the repaint run.
-void UpdateGlowEffect(const ScreenHost &host);
+void UpdateGlowEffect(ScreenHost &host);
 
 } // namespace glow

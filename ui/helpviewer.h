@@ -92,7 +92,7 @@ int HelpLinkStep(const QList<HelpSpan> &links, int current, qreal scroll, qreal 
 
 // ---------------------------------------------------------------- the viewer
 
-class HelpViewer : public QObject, public ScreenComponent
+class HelpViewer : public ScreenComponent
 {
     Q_OBJECT
 public:

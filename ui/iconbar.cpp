@@ -1,12 +1,11 @@
 #include "ui/iconbar.h"
 
+#include "app/collection.h"
 #include "art/imageresources.h"
 #include "ui/glow.h"
 #include "ui/keydispatcher.h"
 #include "ui/mainlayout.h"
-#include "ui/menus.h"
 #include "ui/scene.h"
-#include "ui/search.h"
 
 namespace iconbar {
 
@@ -81,7 +80,7 @@ void IconBar::registerKeys(KeyDispatcher &dispatcher)
             return;
         b.ScreenMode = smRowA;
         UpdateIcons();
-        host().ShiftCoverArt(u"Down"_qs);
+        emit coverShiftRequested(u"Down"_qs);
     };
     k.Enter = [this] { ActivateIcon(); };
     dispatcher.setMode(smIconBar, k);
@@ -105,7 +104,7 @@ bool IconBar::updateBackdrop()
     const QString before = m_background->pictureName();
     const tSettings &s = host().settings();
     if (!s.ShowHelp && !s.FanArtBackground.isEmpty()) {
-        const tTitles &titles = host().titles();
+        const tTitles &titles = host().collection().titles();
         bool found = false;
         for (qsizetype i = 0; i < titles.Title.size() && !found; ++i) {
             const tTitle &t = titles.Title.at(i);
@@ -184,10 +183,10 @@ void IconBar::ActivateIcon()
     const int icon = browser().IconIndex;
     const bool hasFolders = !host().settings().Folders.isEmpty();
     if (icon == kSettingsIcon) {
-        host().OpenSettings();
+        emit settingsRequested();
     } else if (icon == kSyncIcon) {
         if (hasFolders)
-            host().SyncFolders();
+            emit syncRequested();
     } else if (icon == kExitIcon) {
         OpenIconMenu(icon);
     } else if (icon > kSyncIcon && icon < kExitIcon && browser().HasTitles) {
@@ -197,25 +196,24 @@ void IconBar::ActivateIcon()
 
 void IconBar::OpenIconMenu(int icon)
 {
-    OptionMenus *menus = host().screen<OptionMenus>();
     BrowserState &b = browser();
     switch (icon) {
-    case 2: menus->OpenMediaTypes(); break;
+    case 2: emit mediaTypesMenuRequested(); break;
     case 3:
         b.Filter.ShowWatched = !b.Filter.ShowWatched;
         UpdateIcons();
-        host().SortItems();
+        emit sortRequested();
         break;
-    case 4: menus->OpenGenres(); break;
-    case 5: menus->OpenCats(); break;
-    case 6: menus->OpenSort(); break;
-    case 8: host().screen<SearchOverlay>()->Open(); break;
+    case 4: emit genresMenuRequested(); break;
+    case 5: emit categoriesMenuRequested(); break;
+    case 6: emit sortMenuRequested(); break;
+    case 8: emit searchRequested(); break;
     case 9:
         b.Filter.ShowWatchListOnly = !b.Filter.ShowWatchListOnly;
         UpdateIcons();
-        host().SortItems();
+        emit sortRequested();
         break;
-    case 10: menus->OpenExit(); break;
+    case 10: emit exitMenuRequested(); break;
     default: break; // 7, the filter icon, opens nothing
     }
 }

@@ -36,6 +36,7 @@ int MoveRight(int icon, bool hasTitles, bool hasFolders);
 
 class IconBar : public ScreenComponent
 {
+    Q_OBJECT
 public:
     explicit IconBar(ScreenHost &host);
 
@@ -57,6 +58,23 @@ public:
     // state again: the hints come back only while they still apply.
     void setJobRunning(bool running);
     bool jobRunning() const { return m_jobRunning; }
+
+signals:
+    // Enter on the settings and sync icons.
+    void settingsRequested();
+    void syncRequested();
+    // Enter on the menu icons and the search icon.
+    void mediaTypesMenuRequested();
+    void genresMenuRequested();
+    void categoriesMenuRequested();
+    void sortMenuRequested();
+    void exitMenuRequested();
+    void searchRequested();
+    // The watched or watch-list toggle changed the filter: the view list is
+    // built again.
+    void sortRequested();
+    // Down to the carousel: its enlarged cover follows the focus.
+    void coverShiftRequested(const QString &direction);
 
 private:
     // Returns true when the backdrop's picture changed.

@@ -132,18 +132,6 @@ void BuildClock(Scene &scene)
     clock->hide();
 }
 
-void BuildScreenSaver(Scene &scene)
-{
-    ImageElement *first = scene.addImage(u"ImageScreenSaver1"_qs, {0, 0, 1920, 1080});
-    first->hide();
-    // The first caption lies under the second picture, which covers the first.
-    label(scene, u"ScreenSaver_Label_Title1"_qs, {24, 1016, 0, 47}, fonts::Make(kArial, 37), colors::GhostWhite, first)
-        ->setAutoSize(true);
-    ImageElement *second = scene.addImage(u"ImageScreenSaver2"_qs, {0, 0, 1920, 1080}, first);
-    label(scene, u"ScreenSaver_Label_Title2"_qs, {24, 1016, 0, 47}, fonts::Make(kArial, 37), colors::GhostWhite, second)
-        ->setAutoSize(true);
-}
-
 void BuildMainLayout(Scene &scene)
 {
     BuildBackground(scene);
@@ -153,7 +141,6 @@ void BuildMainLayout(Scene &scene)
     BuildClock(scene);
     BuildProcessingLabels(scene);
     BuildDetails(scene);
-    BuildScreenSaver(scene);
 }
 
 } // namespace mainlayout

@@ -1,7 +1,8 @@
 #pragma once
 // The elements of the main screen on the design surface, added in drawing
 // order (later ones lie above earlier ones). Screens added later put their
-// own elements on the surface with their own builders.
+// own elements on the surface with their own builders (the screensaver's lie
+// above everything, whenever they are added).
 
 class Scene;
 
@@ -15,7 +16,6 @@ void BuildTitleSummary(Scene &scene);
 void BuildProcessingLabels(Scene &scene);
 void BuildDetails(Scene &scene);
 void BuildClock(Scene &scene);
-void BuildScreenSaver(Scene &scene);
 
 // Icon bar element names by IconIndex (0 settings ... 10 exit).
 inline constexpr const char16_t *kIconNames[11] = {

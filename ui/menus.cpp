@@ -1,5 +1,6 @@
 #include "ui/menus.h"
 
+#include "app/collection.h"
 #include "art/imageresources.h"
 #include "ui/platform/power.h"
 #include "ui/keydispatcher.h"
@@ -286,7 +287,7 @@ void OptionMenus::registerKeys(KeyDispatcher &dispatcher)
         auto show = [this, cats] { cats ? ShowCats() : ShowGenre(); };
         // The layout follows the list as it is when the key arrives.
         auto layout = [this, cats] {
-            const tTitles &titles = host().titles();
+            const tTitles &titles = host().collection().titles();
             return MakeGridLayout(int((cats ? titles.MyCats : titles.MyGenres).size()));
         };
         ModeKeys k;
@@ -392,7 +393,7 @@ void OptionMenus::RebuildGrids()
 void OptionMenus::rebuildGrid(bool cats)
 {
     Grid &grid = cats ? *m_cats : *m_genres;
-    const QStringList &entries = cats ? host().titles().MyCats : host().titles().MyGenres;
+    const QStringList &entries = cats ? host().collection().titles().MyCats : host().collection().titles().MyGenres;
     grid.entries = entries;
     grid.layout = MakeGridLayout(int(entries.size()));
     Scene &scene = host().scene();
@@ -453,7 +454,7 @@ void OptionMenus::showGrid(bool cats)
 {
     Grid &grid = cats ? *m_cats : *m_genres;
     Grid &other = cats ? *m_genres : *m_cats;
-    const QStringList &entries = cats ? host().titles().MyCats : host().titles().MyGenres;
+    const QStringList &entries = cats ? host().collection().titles().MyCats : host().collection().titles().MyGenres;
     if (grid.entries != entries)
         rebuildGrid(cats);
     const GridLook &look = *grid.look;
@@ -520,7 +521,7 @@ void OptionMenus::OpenMediaTypes()
 
 bool OptionMenus::OpenGenres()
 {
-    if (host().titles().MyGenres.isEmpty())
+    if (host().collection().titles().MyGenres.isEmpty())
         return false;
     rebuildGrid(false);
     browser().ScreenMode = smGenreMenu;
@@ -531,7 +532,7 @@ bool OptionMenus::OpenGenres()
 
 bool OptionMenus::OpenCats()
 {
-    if (host().titles().MyCats.isEmpty())
+    if (host().collection().titles().MyCats.isEmpty())
         return false;
     rebuildGrid(true);
     browser().ScreenMode = smCatMenu;
@@ -553,7 +554,7 @@ void OptionMenus::closeToIconBar()
 {
     HideAll();
     browser().ScreenMode = smIconBar;
-    host().UpdateIcons();
+    emit iconsUpdateRequested();
 }
 
 void OptionMenus::ChooseSort()
@@ -561,7 +562,7 @@ void OptionMenus::ChooseSort()
     m_sortPanel->hide();
     if (SortCursor < 14 && SortCursor != browser().Filter.CurrentSort) {
         browser().Filter.CurrentSort = tSort(SortCursor);
-        host().SortItems();
+        emit sortRequested();
     } else {
         // The same order again, or Cancel: the view list and its focus stay.
         closeToIconBar();
@@ -587,7 +588,7 @@ void OptionMenus::ChooseMediaType()
         browser().Filter.MediaTypeFilter = tMediaType(MediaTypeCursor);
     m_mediaTypePanel->hide();
     // Cancel rebuilds as well, which brings the focus back to the first title.
-    host().SortItems();
+    emit sortRequested();
 }
 
 void OptionMenus::ChooseGenre() { chooseGrid(false); }
@@ -624,7 +625,7 @@ void OptionMenus::chooseGrid(bool cats)
         return;
     }
     m_gridPanel->hide();
-    host().SortItems();
+    emit sortRequested();
 }
 
 void OptionMenus::ChooseExit()
@@ -651,5 +652,5 @@ void OptionMenus::CloseExit()
     m_exitPanel->hide();
     browser().ScreenMode = smIconBar;
     // The bar shows its selected icon again.
-    host().UpdateIcons();
+    emit iconsUpdateRequested();
 }

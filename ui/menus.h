@@ -55,6 +55,7 @@ int SortCursorDown(int cursor);
 
 class OptionMenus : public ScreenComponent
 {
+    Q_OBJECT
 public:
     // Puts the menus' elements on the window's surface (hidden).
     explicit OptionMenus(ScreenHost &host);
@@ -105,6 +106,12 @@ public:
     // The genre and category grids follow MyGenres and MyCats; call after
     // those lists were rebuilt (it is also done whenever a grid opens).
     void RebuildGrids();
+
+signals:
+    // A choice changed the filter or the sort: the view list is built again.
+    void sortRequested();
+    // A menu closed to the icon bar: it is drawn again.
+    void iconsUpdateRequested();
 
 private:
     struct Grid;

@@ -22,6 +22,12 @@ void ProcessingLabels::show(const QString &heading, const QString &status, Proce
     m_status->show();
 }
 
+void ProcessingLabels::showHeading(const QString &heading, ProcessingText headingText)
+{
+    show(heading, QString(), headingText);
+    m_status->hide();
+}
+
 void ProcessingLabels::showNotice(const QString &heading, const QString &status)
 {
     show(heading, status);

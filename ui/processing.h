@@ -19,6 +19,8 @@ public:
     // The status is always shown as it is: it carries paths and titles.
     void show(const QString &heading, const QString &status, ProcessingText headingText = ProcessingText::AsIs);
     void hide();
+    // The heading alone, without a status line (a player's launch label).
+    void showHeading(const QString &heading, ProcessingText headingText);
     // A notice that stays until the next key (or until something else is
     // shown here): what a finished sync has to tell.
     void showNotice(const QString &heading, const QString &status);

@@ -7,8 +7,9 @@
 // as typed members, keeps its own cursor state, and registers the key tables
 // of the screen modes it owns. It reaches the rest of the window only through
 // ScreenHost: the shared browser state (view list, filter, focus, mode) and a
-// short list of shared operations. Adding a screen means writing a component
-// and registering it once in the window (TForm1::addScreen).
+// short list of shared services; other screens only through the requests it
+// declares. Adding a screen means writing a component, registering it once in
+// the window (TForm1::addScreen) and connecting its requests there.
 
 #include "model/settings.h"
 #include "model/titles.h"
@@ -17,6 +18,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 class Collection;
@@ -53,7 +55,8 @@ struct BrowserState {
     qint32 GridIndex = -1;
 };
 
-// What a screen may ask of the window.
+// What every screen may use of the window: the shared state and services.
+// Anything one screen wants of another is a request (a signal) of its own.
 class ScreenHost
 {
 public:
@@ -63,7 +66,6 @@ public:
     // The collection; screens read it, and change it only through the
     // collection's own operations (marker toggles).
     virtual Collection &collection() = 0;
-    virtual const tTitles &titles() const = 0;
     virtual tSettings &settings() = 0;
     // The copy of the settings taken when the settings screen opened; its
     // DISCARD puts it back.
@@ -79,49 +81,24 @@ public:
     virtual QString appPath() const = 0;
     virtual QString cachePath() const = 0;
 
-    // Shared operations of the browser screen.
-    virtual void SortItems() = 0;
-    virtual void UpdateDetails() = 0;
-    virtual void UpdateIcons() = 0;
-    virtual void UpdateGlowEffect() = 0;
-    virtual void LoadCoverArt(qint32 index) = 0;
-    virtual void ShiftCoverArt(const QString &direction) = 0;
     // Loads a title's fan art (or the plain backdrop for -1 or a title
     // without usable fan art) into `target`.
     virtual void LoadFanArt(ImageElement *target, qint32 titleIndex) = 0;
-    // The one play entry point (collection index).
-    virtual void PlayClick(qint32 titleIndex) = 0;
-    virtual void ShowProcessing(const QString &heading, const QString &status,
-                                ProcessingText headingText = ProcessingText::AsIs) = 0;
-    // The details pop-up's delay and the screensaver's idle countdown.
-    virtual void StopDetailsTimer() = 0;
-    virtual void StopSlideShowTimer() = 0;
-    // A title's watched or watch-list state changed outside the carousel's
-    // own keys (a player's report): redraw the covers that show its marks.
-    virtual void MarkersChanged(qint32 titleIndex) = 0;
-    virtual void HideProcessing() = 0;
-    // The icon bar's sync and settings icons.
-    virtual void SyncFolders() = 0;
-    virtual void OpenSettings() = 0;
-
-    // Another registered screen, or nullptr.
-    template<class T> T *screen() const
-    {
-        for (ScreenComponent *s : screens())
-            if (T *t = dynamic_cast<T *>(s))
-                return t;
-        return nullptr;
-    }
-    virtual QList<ScreenComponent *> screens() const = 0;
+    // Every screen recolours its captions for the current backdrop
+    // (ScreenComponent::recolor). Runs no events.
+    virtual void RecolorScreens() = 0;
 };
 
-class ScreenComponent
+// A screen reaches another screen only through the requests it declares as
+// signals (a person's grid, the fan-art view, a folder browser, ...); the
+// window connects them once, where it registers the screens. No screen knows
+// the type of another.
+class ScreenComponent : public QObject
 {
+    Q_OBJECT
 public:
     explicit ScreenComponent(ScreenHost &host) : m_host(host) {}
-    virtual ~ScreenComponent() = default;
-    ScreenComponent(const ScreenComponent &) = delete;
-    ScreenComponent &operator=(const ScreenComponent &) = delete;
+    ~ScreenComponent() override = default;
 
     // The key tables of the screen modes this screen owns.
     virtual void registerKeys(KeyDispatcher &dispatcher) = 0;

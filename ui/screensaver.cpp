@@ -1,5 +1,6 @@
 #include "ui/screensaver.h"
 
+#include "app/collection.h"
 #include "sync/artcache.h"
 
 #include "platform/paths.h"
@@ -48,8 +49,32 @@ QColor CaptionTextColor(const QColor &glowColor)
     return glow::IsLight(glowColor) ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+namespace {
+
+// The two full-screen pictures with their captions; returns the first, which
+// holds the rest. The first caption lies under the second picture, which
+// covers the first.
+ImageElement *buildPictures(Scene &scene)
+{
+    const QFont font = fonts::Make(QString::fromUtf16(fonts::Arial), 37);
+    const auto caption = [&scene, &font](const QString &name, Element *picture) {
+        LabelElement *label = scene.addLabel(name, {24, 1016, 0, 47}, picture);
+        label->setFont(font);
+        label->setColor(colors::GhostWhite);
+        label->setAutoSize(true);
+    };
+    ImageElement *first = scene.addImage(u"ImageScreenSaver1"_qs, {0, 0, 1920, 1080});
+    first->hide();
+    caption(u"ScreenSaver_Label_Title1"_qs, first);
+    ImageElement *second = scene.addImage(u"ImageScreenSaver2"_qs, {0, 0, 1920, 1080}, first);
+    caption(u"ScreenSaver_Label_Title2"_qs, second);
+    return first;
+}
+
+} // namespace
+
 ScreenSaver::ScreenSaver(ScreenHost &host, QTimer &slideShowTimer)
-    : ScreenComponent(host), m_timer(slideShowTimer), m_first(host.scene().image(u"ImageScreenSaver1"_qs)),
+    : ScreenComponent(host), m_timer(slideShowTimer), m_first(buildPictures(host.scene())),
       m_second(host.scene().image(u"ImageScreenSaver2"_qs)),
       m_caption1(host.scene().label(u"ScreenSaver_Label_Title1"_qs)),
       m_caption2(host.scene().label(u"ScreenSaver_Label_Title2"_qs))
@@ -69,7 +94,7 @@ void ScreenSaver::hide()
 
 std::optional<qint32> ScreenSaver::PickTitle(QString *fanArtFile) const
 {
-    const QList<tTitle> &titles = host().titles().Title;
+    const QList<tTitle> &titles = host().collection().titles().Title;
     const QString cachePath = host().cachePath();
     const bool localArt = host().settings().LocalArt;
     const int n = int(titles.size());
@@ -133,7 +158,7 @@ void ScreenSaver::Tick()
         }
 
         // Labels draw their text as it is, so the title's ampersands stay single.
-        caption->setText(host().titles().Title.at(*index).Title);
+        caption->setText(host().collection().titles().Title.at(*index).Title);
         QImageReader reader(file);
         reader.setAutoTransform(true);
         QImage image = reader.read();

@@ -83,7 +83,7 @@ QString &SearchText(ViewFilter &filter, int box)
 
 // Not a child of the window: the window's list of screens owns it.
 SearchOverlay::SearchOverlay(ScreenHost &host)
-    : ScreenComponent(host), m_window(host.window()), m_screenSaver(host.scene().element(u"ImageScreenSaver1"_qs))
+    : ScreenComponent(host), m_window(host.window())
 {
     Scene &scene = host.scene();
     ImageElement *band = scene.addImage(u"ImageSearchBackground"_qs, {0, 0, 1920, 160});
@@ -219,7 +219,7 @@ void SearchOverlay::Choose()
     }
     b.ScreenMode = smIconBar;
     hideOverlay();
-    host().SortItems();
+    emit sortRequested();
 }
 
 void SearchOverlay::EndEdit()
@@ -243,7 +243,7 @@ void SearchOverlay::hideOverlay()
 
 bool SearchOverlay::screenSaverShowing() const
 {
-    return m_screenSaver && m_screenSaver->isShown();
+    return m_screenSaverShowing && m_screenSaverShowing();
 }
 
 bool SearchOverlay::eventFilter(QObject *watched, QEvent *event)
@@ -265,7 +265,7 @@ bool SearchOverlay::eventFilter(QObject *watched, QEvent *event)
         QString &text = SearchText(browser().Filter, m_openBox);
         text = m_boxes[m_openBox]->text();
         // Mode 37 is kept: the carousel follows while the user types on.
-        host().SortItems();
+        emit sortRequested();
         return false;
     }
     return false;

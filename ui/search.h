@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class Element;
 class ImageElement;
@@ -27,7 +28,7 @@ int SearchCursorRight(int cursor);
 // producers) inside the filter state.
 QString &SearchText(ViewFilter &filter, int box);
 
-class SearchOverlay : public QObject, public ScreenComponent
+class SearchOverlay : public ScreenComponent
 {
     Q_OBJECT
 public:
@@ -55,6 +56,13 @@ public:
     // The open box, or nullptr while no box is open.
     QLineEdit *openBox() const;
     QLineEdit *box(int index) const;
+    // Whether the screensaver covers the screen: the key that ends it is not
+    // typed into a box. The window answers.
+    void setScreenSaverShowing(std::function<bool()> showing) { m_screenSaverShowing = std::move(showing); }
+
+signals:
+    // The search texts changed (or were cleared): the view list is built again.
+    void sortRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -69,6 +77,6 @@ private:
     // The boxes' holders on the surface and the edit fields in them.
     std::array<ImageElement *, 6> m_holders{};
     std::array<QLineEdit *, 6> m_boxes{};
-    const Element *m_screenSaver;
+    std::function<bool()> m_screenSaverShowing;
     int m_openBox = -1;
 };

@@ -4,9 +4,8 @@
 #include "art/covercomposer.h"
 #include "art/coverprofiles.h"
 #include "art/imageresources.h"
-#include "ui/carousel.h"
 #include "ui/elements.h"
-#include "ui/fanartview.h"
+#include "ui/glow.h"
 #include "ui/keydispatcher.h"
 #include "ui/scene.h"
 #include "model/viewlist.h"
@@ -317,7 +316,7 @@ void TitleGrid::dumpState(QJsonObject &state) const
     state[u"GridPrevious"_qs] = m_gridPrevious;
     state[u"GridTopRow"_qs] = m_gridTopRow;
     QJsonArray ids;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qint32 index : m_entries)
         ids.append(titles.Title.value(index).ID);
     state[u"Grid"_qs] = ids;
@@ -364,7 +363,7 @@ TitleGrid::BuiltFor TitleGrid::subject() const
     BuiltFor s;
     s.mode = browser().ScreenMode;
     if (s.mode == smBoxSetTitles) {
-        s.subject = host().titles().Title.value(browser().FanArtTitle).ID;
+        s.subject = host().collection().titles().Title.value(browser().FanArtTitle).ID;
     } else {
         s.subject = m_person;
         s.sort = browser().Filter.CurrentSort;
@@ -374,8 +373,7 @@ TitleGrid::BuiltFor TitleGrid::subject() const
 
 CoverComposer *TitleGrid::composer() const
 {
-    Carousel *carousel = host().screen<Carousel>();
-    return carousel ? &carousel->composer() : nullptr;
+    return m_composer ? m_composer() : nullptr;
 }
 
 void TitleGrid::OpenPersonTitles(const QString &person)
@@ -386,7 +384,7 @@ void TitleGrid::OpenPersonTitles(const QString &person)
     m_gridTopRow = 0;
     browser().ScreenMode = smPersonTitles;
     ShowActorCrewDetail();
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void TitleGrid::OpenBoxSet()
@@ -403,7 +401,7 @@ void TitleGrid::OpenBoxSet()
     if (ImageElement *background = fanArtBackground())
         host().LoadFanArt(background, b.FanArtTitle);
     ShowActorCrewDetail();
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void TitleGrid::ShowActorCrewDetail()
@@ -424,7 +422,7 @@ void TitleGrid::ShowActorCrewDetail()
     // Shown anew (opened, back from the fan-art view, a new list): the rows
     // stand where the selection leaves them and only the selected cover grows.
     m_gridTopRow = TopRowFor(index);
-    hideFanArtPanel();
+    emit fanArtPanelHideRequested();
     if (ImageElement *background = fanArtBackground())
         background->show();
     // Made when the grid is first shown: 10 MB that most runs never need.
@@ -462,12 +460,6 @@ void TitleGrid::FreeActorCrewCovers()
     m_builtFor.reset();
 }
 
-void TitleGrid::FreeHeadshots()
-{
-    if (FanArtView *fanArt = host().screen<FanArtView>())
-        fanArt->FreeHeadshots();
-}
-
 // ---------------------------------------------------------------- building
 
 QSizeF TitleGrid::coverSize() const
@@ -484,7 +476,7 @@ void TitleGrid::build(const BuiltFor &s)
 {
     FreeActorCrewCovers();
     const ViewListIndex &index = host().collection().viewIndex();
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (s.mode == smBoxSetTitles) {
         const qint32 boxSet = browser().FanArtTitle;
         m_name->setText(titles.Title.value(boxSet).Title);
@@ -557,7 +549,7 @@ void TitleGrid::composeCovers()
     };
     QList<Job> now;
     QList<Job> later;
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (int entry : order) {
         Job job{entry, titles.Title.value(m_entries.at(entry)), {}};
         // The carousel may have it composed already.
@@ -623,7 +615,7 @@ void TitleGrid::showInformation()
         stars = CoverComposer::StarsImageName(0, false);
         rating = CoverComposer::RatingImageName(u"None"_qs, false);
     } else {
-        const tTitle &t = host().titles().Title.at(m_entries.at(index));
+        const tTitle &t = host().collection().titles().Title.at(m_entries.at(index));
         // Labels draw their text as it is: "&" needs no escaping.
         m_title->setText(t.Title);
         m_year->setText(QString::number(t.Year));
@@ -664,19 +656,16 @@ void TitleGrid::enter()
     const qint32 index = browser().GridIndex;
     if (index < 0 || index >= m_entries.size())
         return;
-    FanArtView *fanArt = host().screen<FanArtView>();
-    if (!fanArt)
-        return;
     const bool fromBoxSet = browser().ScreenMode == smBoxSetTitles;
     HideGrid();
-    fanArt->OpenFromGrid(m_entries.at(index), fromBoxSet);
+    emit fanArtRequested(m_entries.at(index), fromBoxSet);
 }
 
 void TitleGrid::play()
 {
     const qint32 index = browser().GridIndex;
     if (index >= 0 && index < m_entries.size())
-        host().PlayClick(m_entries.at(index));
+        emit playRequested(m_entries.at(index));
 }
 
 void TitleGrid::backspacePerson()
@@ -684,14 +673,13 @@ void TitleGrid::backspacePerson()
     BrowserState &b = browser();
     b.ScreenMode = smFanArt;
     HideGrid();
-    FanArtView *fanArt = host().screen<FanArtView>();
-    if (b.FanArtTitle >= 0 && fanArt) {
-        fanArt->ShowFanArt();
+    if (b.FanArtTitle >= 0) {
+        emit fanArtShowRequested();
     } else {
         FreeActorCrewCovers();
         b.GridIndex = -1;
     }
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 void TitleGrid::backspaceBoxSet()
@@ -703,9 +691,9 @@ void TitleGrid::backspaceBoxSet()
     if (ImageElement *background = fanArtBackground())
         background->hide();
     FreeActorCrewCovers();
-    FreeHeadshots();
+    emit headshotsFreeRequested();
     b.GridIndex = -1;
-    host().UpdateGlowEffect();
+    glow::UpdateGlowEffect(host());
 }
 
 // ---------------------------------------------------------------- animation and layout
@@ -847,18 +835,4 @@ void TitleGrid::layout(int step, qint32 index, qint32 previous, int topRow)
             m_rows[size_t(indexRow)]->setZValue(kFrontZ);
         m_frontRow = indexRow;
     }
-}
-
-// ---------------------------------------------------------------- the fan-art view
-
-ImageElement *TitleGrid::fanArtBackground() const
-{
-    FanArtView *fanArt = host().screen<FanArtView>();
-    return fanArt ? fanArt->background() : nullptr;
-}
-
-void TitleGrid::hideFanArtPanel()
-{
-    if (FanArtView *fanArt = host().screen<FanArtView>())
-        fanArt->HidePanel();
 }

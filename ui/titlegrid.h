@@ -35,6 +35,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,7 @@ class QVariantAnimation;
 
 class TitleGrid : public ScreenComponent
 {
+    Q_OBJECT
 public:
     static constexpr int kColumns = 6;
     // Layout on the design surface (cover size W x H from the cover profile).
@@ -78,8 +80,12 @@ public:
     void HideGrid();
     // Frees every cover and discards the list.
     void FreeActorCrewCovers();
-    // Frees the head-shot rows of the fan-art view's cast + crew page.
-    void FreeHeadshots();
+
+    // The grid lies over the fan-art view's full-screen backdrop, which the
+    // window hands over here, and takes the cover size and profile from the
+    // carousel's composer (none: the grid shows no covers).
+    void setFanArtBackground(ImageElement *background) { m_fanArtBackground = background; }
+    void setCoverComposer(std::function<CoverComposer *()> composer) { m_composer = std::move(composer); }
 
     // ---- state (the script driver's fields and the tests)
     qint32 GridPrevious() const { return m_gridPrevious; }
@@ -87,6 +93,8 @@ public:
     // The grid's titles as collection indices, in grid order.
     const QList<qint32> &entries() const { return m_entries; }
     bool isShown() const;
+    // The full-screen panel the grid is drawn on.
+    const ImageElement *panel() const { return m_panel; }
     // The cover element of a grid entry, or nullptr.
     const ImageElement *cover(int entry) const;
     bool isAnimating() const;
@@ -126,6 +134,21 @@ public:
     // The box set's titles (PID equals the box set's ID), in collection order.
     static QList<qint32> BoxSetTitles(const tTitles &titles, qint32 boxSet);
 
+signals:
+    // Enter on a title: its fan-art view; `fromBoxSet` when this is the
+    // box-set grid (Backspace there leads back to the grid).
+    void fanArtRequested(qint32 titleIndex, bool fromBoxSet);
+    // Backspace in a person's grid: the fan-art view it was opened from
+    // (FanArtTitle) is drawn again.
+    void fanArtShowRequested();
+    // The grid is shown: the fan-art view's panel goes out of the way.
+    void fanArtPanelHideRequested();
+    // Backspace in the box-set grid: the fan-art view lets its cast + crew
+    // rows go.
+    void headshotsFreeRequested();
+    // The play key, with the collection index of the selected title.
+    void playRequested(qint32 titleIndex);
+
 private:
     struct Animation;
     struct BuiltFor {
@@ -164,9 +187,10 @@ private:
     // scaled smoothly (it stays), else quickly (one frame).
     void scaleCover(int entry, qreal scale, bool resting);
 
-    ImageElement *fanArtBackground() const;
-    void hideFanArtPanel();
+    ImageElement *fanArtBackground() const { return m_fanArtBackground; }
 
+    ImageElement *m_fanArtBackground = nullptr;
+    std::function<CoverComposer *()> m_composer;
     ImageElement *m_panel = nullptr; // FanArt_Image_ActorCrewDetail
     LabelElement *m_name = nullptr;
     ImageElement *m_fade = nullptr;

@@ -1,9 +1,8 @@
-// The disc selection box: its layout rules, and the keys through the real
-// window with a title of many discs.
+// The disc selection box: its layout rules, and real keys on the box alone
+// (a stand-in host) with a title of many discs.
 
-#include "model/config.h"
-#include "ui/app/tform1.h"
 #include "ui/play/discselection.h"
+#include "tests/ui/standinhost.h"
 #include "tests/ui/windowfixture.h"
 #include "ui/elements.h"
 #include "ui/messages.h"
@@ -37,19 +36,15 @@ class TestDiscSelection : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<StandInHost> m_host;
     QList<qint32> m_chosen;
 
     DiscSelection &openFor(const tTitle &title)
     {
-        tSettings s;
-        s.ScreenSaver = false;
-        SaveConfig(s, m_home->path());
-        writeDatabase(m_home->path(), {title});
-        m_form = std::make_unique<TForm1>();
-        showAndWait(*m_form);
-        DiscSelection &box = *m_form->screen<DiscSelection>();
-        m_form->ScreenMode = smRowB;
+        m_host = std::make_unique<StandInHost>(m_home->path() + u'/');
+        m_host->setTitles({title});
+        DiscSelection &box = m_host->add<DiscSelection>();
+        m_host->browser().ScreenMode = smRowB;
         box.Open(0, [this](qint32 disc) { m_chosen << disc; });
         return box;
     }
@@ -63,7 +58,7 @@ private slots:
     }
     void cleanup()
     {
-        m_form.reset();
+        m_host.reset();
         m_home.reset();
     }
 
@@ -107,33 +102,33 @@ private slots:
     void keysOnTwentyDiscs()
     {
         DiscSelection &box = openFor(titleWithDiscs(20));
-        QCOMPARE(m_form->ScreenMode, smSelectDisc);
+        QCOMPARE(m_host->browser().ScreenMode, smSelectDisc);
         QVERIFY(box.box()->isShown());
         QCOMPARE(box.discLabels().size(), 20);
         QCOMPARE(box.box()->size().height(), 50.0 * 14 + 157);
         QVERIFY(box.box()->size().width() >= 450);
         QCOMPARE(box.discLabels().first()->color(), QColor(Qt::white));
 
-        QTest::keyClick(m_form.get(), Qt::Key_Up); // at the top: nothing
+        QTest::keyClick(m_host.get(), Qt::Key_Up); // at the top: nothing
         QCOMPARE(box.SelectedDisc, 0);
-        QTest::keyClick(m_form.get(), Qt::Key_Left);
-        QTest::keyClick(m_form.get(), Qt::Key_Right);
+        QTest::keyClick(m_host.get(), Qt::Key_Left);
+        QTest::keyClick(m_host.get(), Qt::Key_Right);
         QCOMPARE(box.SelectedDisc, 0);
         for (int i = 0; i < 14; ++i)
-            QTest::keyClick(m_form.get(), Qt::Key_Down);
+            QTest::keyClick(m_host.get(), Qt::Key_Down);
         QCOMPARE(box.SelectedDisc, 14);
         QCOMPARE(box.discColumn()->pos().y(), -50.0);
         QCOMPARE(box.discLabels().at(14)->color(), QColor(Qt::white));
         QCOMPARE(box.discLabels().at(13)->color(), colors::LightSkyBlue);
 
         for (int i = 0; i < 10; ++i)
-            QTest::keyClick(m_form.get(), Qt::Key_Down); // stops on Cancel
+            QTest::keyClick(m_host.get(), Qt::Key_Down); // stops on Cancel
         QCOMPARE(box.SelectedDisc, 20);
         QCOMPARE(box.cancelLabel()->color(), QColor(Qt::white));
-        QTest::keyClick(m_form.get(), Qt::Key_Return);
+        QTest::keyClick(m_host.get(), Qt::Key_Return);
         QCOMPARE(m_chosen, QList<qint32>{-1}); // Enter on Cancel plays nothing
         QVERIFY(!box.box()->isShown());
-        QCOMPARE(m_form->ScreenMode, smRowB);
+        QCOMPARE(m_host->browser().ScreenMode, smRowB);
     }
 
     void enterAndBackspace_data()
@@ -153,10 +148,10 @@ private slots:
         DiscSelection &box = openFor(titleWithDiscs(2, u"Side %1"_qs));
         QCOMPARE(box.discLabels().at(1)->text(), u"Side 2"_qs);
         for (int i = 0; i < downs; ++i)
-            QTest::keyClick(m_form.get(), Qt::Key_Down);
-        QTest::keyClick(m_form.get(), Qt::Key(key));
+            QTest::keyClick(m_host.get(), Qt::Key_Down);
+        QTest::keyClick(m_host.get(), Qt::Key(key));
         QCOMPARE(m_chosen, QList<qint32>{chosen});
-        QCOMPARE(m_form->ScreenMode, smRowB);
+        QCOMPARE(m_host->browser().ScreenMode, smRowB);
         // A new opening starts from the first disc with fresh labels.
         box.Open(0, [this](qint32 disc) { m_chosen << disc; });
         QCOMPARE(box.SelectedDisc, 0);

@@ -2,8 +2,12 @@
 // listing of a folder, and the browser itself through the settings screen
 // with real key events: entering, leaving, choosing, a folder that vanishes,
 // an unreadable folder, a share that does not answer, and the program chooser.
+// The icon bar, the settings screen and the browser stand on a stand-in host,
+// connected as the window connects them.
 
-#include "ui/app/tform1.h"
+#include "model/config.h"
+#include "tests/ui/standinhost.h"
+#include "ui/iconbar.h"
 #include "ui/settings/folderbrowser.h"
 #include "ui/settings/settingsscreen.h"
 #include "tests/ui/windowfixture.h"
@@ -57,7 +61,7 @@ private:
     // Enter on the settings screen's add-folder entry.
     void openBrowser();
     void key(Qt::Key k, int times = 1);
-    FolderBrowser &browser() const { return *m_form->screen<FolderBrowser>(); }
+    FolderBrowser &browser() const { return *m_browser; }
     QStringList rowNames() const;
     QString tree(const QString &relative = {}) const
     {
@@ -65,7 +69,9 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<StandInHost> m_host;
+    SettingsScreen *m_settings = nullptr;
+    FolderBrowser *m_browser = nullptr;
     QTemporaryDir m_tree;
     // Released at the end of every test, so that no listing stays blocked.
     std::shared_ptr<QSemaphore> m_gate;
@@ -92,13 +98,13 @@ void TestFolderBrowser::init()
 void TestFolderBrowser::cleanup()
 {
     m_gate->release(1000);
-    m_form.reset();
+    m_host.reset();
 }
 
 void TestFolderBrowser::key(Qt::Key k, int times)
 {
     for (int i = 0; i < times; ++i)
-        QTest::keyClick(m_form.get(), k);
+        QTest::keyClick(m_host.get(), k);
 }
 
 QStringList TestFolderBrowser::rowNames() const
@@ -115,9 +121,15 @@ void TestFolderBrowser::openSettings(const QStringList &extraConfig)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write((QStringList{u"[Cinevue]"_qs, u"ScreensaverEnabled=False"_qs} + extraConfig).join(u"\r\n"_qs).toUtf8());
     f.close();
-    m_form = std::make_unique<TForm1>();
-    showAndWait(*m_form);
-    m_form->screen<SettingsScreen>()->setRemoteCall([](const tSettings &, bool, QStringList *) { return RemoteRowState{}; });
+    m_host = std::make_unique<StandInHost>(m_home->path() + u'/');
+    m_host->settings() = LoadConfig(m_host->appPath());
+    IconBar &bar = m_host->add<IconBar>();
+    m_settings = &m_host->add<SettingsScreen>();
+    m_browser = &m_host->add<FolderBrowser>();
+    QObject::connect(&bar, &IconBar::settingsRequested, m_settings, &SettingsScreen::Open);
+    QObject::connect(m_settings, &SettingsScreen::iconsUpdateRequested, &bar, &IconBar::UpdateIcons);
+    QObject::connect(m_settings, &SettingsScreen::folderBrowserRequested, m_browser, &FolderBrowser::Open);
+    m_settings->setRemoteCall([](const tSettings &, bool, QStringList *) { return RemoteRowState{}; });
     // The places are the scratch tree only; folders are listed for real.
     const QString root = m_tree.path();
     browser().setLister([root](const QString &path, const QStringList &patterns) {
@@ -126,13 +138,13 @@ void TestFolderBrowser::openSettings(const QStringList &extraConfig)
         return ListFolder(path, patterns);
     });
     key(Qt::Key_Return);
-    QCOMPARE(int(m_form->ScreenMode), 5);
+    QCOMPARE(int(m_host->browser().ScreenMode), 5);
 }
 
 void TestFolderBrowser::openBrowser()
 {
     key(Qt::Key_Return);
-    QCOMPARE(m_form->ScreenMode, smFolderBrowser);
+    QCOMPARE(m_host->browser().ScreenMode, smFolderBrowser);
     QVERIFY(browser().isOpen());
     QTRY_VERIFY(!browser().isWaiting());
 }
@@ -315,16 +327,16 @@ void TestFolderBrowser::enteringAndLeaving()
 {
     openSettings();
     openBrowser();
-    QCOMPARE(m_form->label(u"FolderBrowser_Label_Title"_qs)->text(), u"Select a directory"_qs);
+    QCOMPARE(m_host->label(u"FolderBrowser_Label_Title"_qs)->text(), u"Select a directory"_qs);
     QCOMPARE(browser().path(), QString());
     QCOMPARE(rowNames(), QStringList{u"Collection"_qs});
-    QVERIFY(m_form->label(u"FolderBrowser_Label_Entry0"_qs)->color() == QColor(Qt::white));
+    QVERIFY(m_host->label(u"FolderBrowser_Label_Entry0"_qs)->color() == QColor(Qt::white));
 
     key(Qt::Key_Return);
     QTRY_VERIFY(!browser().isWaiting());
     QCOMPARE(browser().path(), tree());
     QCOMPARE(rowNames(), (QStringList{u"Select"_qs, u"Kids"_qs, u"Movies"_qs}));
-    QCOMPARE(m_form->label(u"FolderBrowser_Label_Path"_qs)->text(), tree());
+    QCOMPARE(m_host->label(u"FolderBrowser_Label_Path"_qs)->text(), tree());
     key(Qt::Key_Down, 2);
     key(Qt::Key_Right); // Right opens the folder like Enter
     QTRY_VERIFY(!browser().isWaiting());
@@ -346,10 +358,10 @@ void TestFolderBrowser::enteringAndLeaving()
     QVERIFY(browser().isOpen());
     key(Qt::Key_Backspace);
     QVERIFY(!browser().isOpen());
-    QCOMPARE(int(m_form->ScreenMode), 5);
-    QVERIFY(m_form->Settings.Folders.isEmpty());
-    QVERIFY(!m_form->Settings.Changed);
-    QVERIFY(m_form->screen<SettingsScreen>()->isOpen());
+    QCOMPARE(int(m_host->browser().ScreenMode), 5);
+    QVERIFY(m_host->settings().Folders.isEmpty());
+    QVERIFY(!m_host->settings().Changed);
+    QVERIFY(m_settings->isOpen());
 }
 
 void TestFolderBrowser::choosingAFolder()
@@ -365,13 +377,13 @@ void TestFolderBrowser::choosingAFolder()
     QCOMPARE(browser().cursor(), 0);
     key(Qt::Key_Return); // "Select"
     QTRY_VERIFY(!browser().isOpen());
-    QCOMPARE(m_form->Settings.Folders.size(), 2);
-    QCOMPARE(m_form->Settings.Folders.last().Folder, tree(u"Movies"_qs) + u'/');
-    QVERIFY(m_form->Settings.Changed);
-    QCOMPARE(int(m_form->ScreenMode), 5);
-    QCOMPARE(m_form->screen<SettingsScreen>()->SettingsColumn, 0);
-    QCOMPARE(m_form->label(u"Settings_Label_Folders"_qs)->text(), u"/srv/old/\r\n"_qs + tree(u"Movies/"_qs));
-    QVERIFY(m_form->image(u"Settings_Image_X2"_qs)->isShown());
+    QCOMPARE(m_host->settings().Folders.size(), 2);
+    QCOMPARE(m_host->settings().Folders.last().Folder, tree(u"Movies"_qs) + u'/');
+    QVERIFY(m_host->settings().Changed);
+    QCOMPARE(int(m_host->browser().ScreenMode), 5);
+    QCOMPARE(m_settings->SettingsColumn, 0);
+    QCOMPARE(m_host->label(u"Settings_Label_Folders"_qs)->text(), u"/srv/old/\r\n"_qs + tree(u"Movies/"_qs));
+    QVERIFY(m_host->image(u"Settings_Image_X2"_qs)->isShown());
 }
 
 void TestFolderBrowser::aFolderThatVanishes()
@@ -385,7 +397,7 @@ void TestFolderBrowser::aFolderThatVanishes()
     key(Qt::Key_Return);
     QTRY_VERIFY(!browser().isWaiting());
     QVERIFY2(browser().status().contains(u"no longer there"_qs), qPrintable(browser().status()));
-    QCOMPARE(m_form->label(u"FolderBrowser_Label_Status"_qs)->text(), browser().status());
+    QCOMPARE(m_host->label(u"FolderBrowser_Label_Status"_qs)->text(), browser().status());
     // The folder shown is listed again, without the one that went.
     QCOMPARE(browser().path(), tree());
     QCOMPARE(rowNames(), (QStringList{u"Select"_qs, u"Kids"_qs}));
@@ -408,7 +420,7 @@ void TestFolderBrowser::theShownFolderVanishesBeforeSelect()
     key(Qt::Key_Return); // "Select"
     QTRY_VERIFY(!browser().isWaiting());
     QVERIFY(browser().isOpen());
-    QVERIFY(m_form->Settings.Folders.isEmpty());
+    QVERIFY(m_host->settings().Folders.isEmpty());
     QVERIFY(browser().status().contains(u"no longer there"_qs));
     QCOMPARE(browser().path(), tree());
     QCOMPARE(rowNames(), (QStringList{u"Select"_qs, u"Movies"_qs}));
@@ -476,14 +488,14 @@ void TestFolderBrowser::aShareThatDoesNotAnswer()
     key(Qt::Key_Return);
     // The screen answers at once and shows that it waits.
     QVERIFY(browser().isWaiting());
-    QCOMPARE(m_form->label(u"FolderBrowser_Label_Entry0"_qs)->text(), u"\u2026"_qs);
-    QCOMPARE(m_form->label(u"FolderBrowser_Label_Path"_qs)->text(), dead);
+    QCOMPARE(m_host->label(u"FolderBrowser_Label_Entry0"_qs)->text(), u"\u2026"_qs);
+    QCOMPARE(m_host->label(u"FolderBrowser_Label_Path"_qs)->text(), dead);
     key(Qt::Key_Down); // ignored while waiting
     QTRY_VERIFY_WITH_TIMEOUT(!browser().isWaiting(), 5000);
     QVERIFY2(browser().status().contains(u"did not answer"_qs), qPrintable(browser().status()));
     QCOMPARE(browser().path(), tree());
     QCOMPARE(browser().cursor(), 1);
-    QCOMPARE(m_form->label(u"FolderBrowser_Label_Entry1"_qs)->text(), u"Dead"_qs);
+    QCOMPARE(m_host->label(u"FolderBrowser_Label_Entry1"_qs)->text(), u"Dead"_qs);
     // Still usable.
     key(Qt::Key_Down);
     QCOMPARE(browser().cursor(), 2);
@@ -517,7 +529,7 @@ void TestFolderBrowser::backWhileWaitingStopsWaiting()
     QVERIFY(browser().isOpen());
     key(Qt::Key_Backspace);
     QVERIFY(!browser().isOpen());
-    QCOMPARE(int(m_form->ScreenMode), 5);
+    QCOMPARE(int(m_host->browser().ScreenMode), 5);
 }
 
 void TestFolderBrowser::programChooser()
@@ -531,11 +543,11 @@ void TestFolderBrowser::programChooser()
     const QString old = root.filePath(u"bin/old-mount"_qs);
     openSettings({u"VCDFilePath="_qs + old});
     key(Qt::Key_Down, 6);
-    QCOMPARE(int(m_form->ScreenMode), 11);
+    QCOMPARE(int(m_host->browser().ScreenMode), 11);
     key(Qt::Key_Return);
-    QCOMPARE(m_form->ScreenMode, smFolderBrowser);
+    QCOMPARE(m_host->browser().ScreenMode, smFolderBrowser);
     QTRY_VERIFY(!browser().isWaiting());
-    QVERIFY(m_form->label(u"FolderBrowser_Label_Title"_qs)->text().contains(u"VCDMount.exe"_qs));
+    QVERIFY(m_host->label(u"FolderBrowser_Label_Title"_qs)->text().contains(u"VCDMount.exe"_qs));
     // It starts in the folder of the current path, without a "Select" row.
     QCOMPARE(browser().path(), root.filePath(u"bin"_qs));
     QCOMPARE(rowNames(), (QStringList{u"sub"_qs, u"cinevue-mount"_qs, u"VCDMount.exe"_qs}));
@@ -544,21 +556,21 @@ void TestFolderBrowser::programChooser()
     QVERIFY(!browser().isWaiting());
     key(Qt::Key_Return);
     QVERIFY(!browser().isOpen());
-    QCOMPARE(m_form->Settings.VCDFilePath, root.filePath(u"bin/cinevue-mount"_qs));
-    QCOMPARE(m_form->label(u"Settings_Label_VCDPath"_qs)->text(), root.filePath(u"bin/cinevue-mount"_qs));
-    QVERIFY(m_form->Settings.Changed);
-    QCOMPARE(int(m_form->ScreenMode), 11);
+    QCOMPARE(m_host->settings().VCDFilePath, root.filePath(u"bin/cinevue-mount"_qs));
+    QCOMPARE(m_host->label(u"Settings_Label_VCDPath"_qs)->text(), root.filePath(u"bin/cinevue-mount"_qs));
+    QVERIFY(m_host->settings().Changed);
+    QCOMPARE(int(m_host->browser().ScreenMode), 11);
 
     // The player's chooser, left without a choice, changes nothing.
     key(Qt::Key_Down, 3);
-    QCOMPARE(int(m_form->ScreenMode), 14);
+    QCOMPARE(int(m_host->browser().ScreenMode), 14);
     key(Qt::Key_Return);
     QTRY_VERIFY(!browser().isWaiting());
-    QVERIFY(m_form->label(u"FolderBrowser_Label_Title"_qs)->text().contains(u"PDVD*.exe"_qs));
+    QVERIFY(m_host->label(u"FolderBrowser_Label_Title"_qs)->text().contains(u"PDVD*.exe"_qs));
     QCOMPARE(browser().path(), QString()); // no current path: the places
     key(Qt::Key_Backspace);
-    QCOMPARE(int(m_form->ScreenMode), 14);
-    QVERIFY(m_form->Settings.PDVD.Filepath.isEmpty());
+    QCOMPARE(int(m_host->browser().ScreenMode), 14);
+    QVERIFY(m_host->settings().PDVD.Filepath.isEmpty());
 }
 
 // Every folder can be reached with the arrows, Enter and Back alone: from the
@@ -588,7 +600,7 @@ void TestFolderBrowser::walkingFromTheRoot()
     QCOMPARE(rowNames().last(), u"/  (whole file system)"_qs);
     openRowNamed(rowNames().last());
     QCOMPARE(browser().path(), u"/"_qs);
-    QCOMPARE(m_form->label(u"FolderBrowser_Label_Path"_qs)->text(), u"/"_qs);
+    QCOMPARE(m_host->label(u"FolderBrowser_Label_Path"_qs)->text(), u"/"_qs);
     QCOMPARE(rowNames().first(), u"Select"_qs);
     for (const FolderBrowserEntry &e : browser().rows().mid(1))
         QCOMPARE(e.path, u'/' + e.name);
@@ -629,8 +641,8 @@ void TestFolderBrowser::walkingFromTheRoot()
     QCOMPARE(browser().cursor(), 0);
     key(Qt::Key_Return); // "Select"
     QTRY_VERIFY(!browser().isOpen());
-    QCOMPARE(m_form->Settings.Folders.size(), 1);
-    QCOMPARE(m_form->Settings.Folders.last().Folder, tree(u"Movies"_qs) + u'/');
+    QCOMPARE(m_host->settings().Folders.size(), 1);
+    QCOMPARE(m_host->settings().Folders.last().Folder, tree(u"Movies"_qs) + u'/');
 }
 
 QTEST_MAIN(TestFolderBrowser)

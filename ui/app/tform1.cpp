@@ -87,16 +87,17 @@ TForm1::TForm1(QWidget *parent)
     m_clock = &addScreen<Clock>();
     m_menus = &addScreen<OptionMenus>();
     m_search = &addScreen<SearchOverlay>();
-    addScreen<FanArtView>();
-    addScreen<TitleGrid>();
+    FanArtView &fanArt = addScreen<FanArtView>();
+    TitleGrid &grid = addScreen<TitleGrid>();
     m_updateCheck = &addScreen<UpdateCheck>();
-    addScreen<DiscSelection>();
+    DiscSelection &discs = addScreen<DiscSelection>();
     m_play = &addScreen<PlayScreen>();
-    addScreen<SettingsScreen>();
-    addScreen<FolderBrowser>();
-    addScreen<HelpViewer>();
+    m_settingsScreen = &addScreen<SettingsScreen>();
+    FolderBrowser &folders = addScreen<FolderBrowser>();
+    HelpViewer &help = addScreen<HelpViewer>();
     // Last: the screensaver covers every other screen.
     m_screenSaver = &addScreen<ScreenSaver>(TimerSlideShow);
+    connectScreens(fanArt, grid, discs, folders, help);
 
     KeyCommonWork common;
     common.beforeKey = [this] {
@@ -159,6 +160,91 @@ TForm1::~TForm1()
 
 LabelElement *TForm1::label(const QString &name) const { return m_scene->label(name); }
 ImageElement *TForm1::image(const QString &name) const { return m_scene->image(name); }
+
+void TForm1::connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &discs, FolderBrowser &folders,
+                            HelpViewer &help)
+{
+    // The icon bar opens the menus, the search, the settings and a sync.
+    connect(m_iconBar, &IconBar::settingsRequested, m_settingsScreen, &SettingsScreen::Open);
+    connect(m_iconBar, &IconBar::syncRequested, this, &TForm1::SyncFolders);
+    connect(m_iconBar, &IconBar::mediaTypesMenuRequested, m_menus, &OptionMenus::OpenMediaTypes);
+    connect(m_iconBar, &IconBar::genresMenuRequested, m_menus, &OptionMenus::OpenGenres);
+    connect(m_iconBar, &IconBar::categoriesMenuRequested, m_menus, &OptionMenus::OpenCats);
+    connect(m_iconBar, &IconBar::sortMenuRequested, m_menus, &OptionMenus::OpenSort);
+    connect(m_iconBar, &IconBar::exitMenuRequested, m_menus, &OptionMenus::OpenExit);
+    connect(m_iconBar, &IconBar::searchRequested, m_search, &SearchOverlay::Open);
+    connect(m_iconBar, &IconBar::sortRequested, this, &TForm1::SortItems);
+    connect(m_iconBar, &IconBar::coverShiftRequested, m_carousel, &Carousel::ShiftCoverArt);
+    // The menus and the search change the filter; the menus close to the bar.
+    connect(m_menus, &OptionMenus::sortRequested, this, &TForm1::SortItems);
+    connect(m_menus, &OptionMenus::iconsUpdateRequested, m_iconBar, &IconBar::UpdateIcons);
+    connect(m_search, &SearchOverlay::sortRequested, this, &TForm1::SortItems);
+
+    // The carousel opens the title views; they share its cover composer.
+    connect(m_carousel, &Carousel::boxSetRequested, &grid, &TitleGrid::OpenBoxSet);
+    connect(m_carousel, &Carousel::fanArtRequested, &fanArt, &FanArtView::OpenFromCarousel);
+    connect(m_carousel, &Carousel::playRequested, m_play, &PlayScreen::PlayClick);
+    connect(m_carousel, &Carousel::detailsUpdateRequested, m_details, &DetailsPopup::UpdateDetails);
+    connect(m_carousel, &Carousel::iconsUpdateRequested, m_iconBar, &IconBar::UpdateIcons);
+    const auto composer = [this] { return &m_carousel->composer(); };
+    fanArt.setCoverComposer(composer);
+    grid.setCoverComposer(composer);
+
+    // The fan-art view and the title grids open each other.
+    connect(&fanArt, &FanArtView::playRequested, m_play, &PlayScreen::PlayClick);
+    connect(&fanArt, &FanArtView::personGridRequested, &grid, &TitleGrid::OpenPersonTitles);
+    connect(&fanArt, &FanArtView::boxSetGridRequested, &grid, &TitleGrid::ShowActorCrewDetail);
+    connect(&fanArt, &FanArtView::gridCoversFreeRequested, &grid, &TitleGrid::FreeActorCrewCovers);
+    connect(&fanArt, &FanArtView::focusCoverChanged, m_carousel, qOverload<tScreenMode>(&Carousel::RecomposeFocusCover));
+    connect(&fanArt, &FanArtView::detailsUpdateRequested, m_details, &DetailsPopup::UpdateDetails);
+    grid.setFanArtBackground(fanArt.background());
+    m_clock->setTitleViewBackdrops(grid.panel(), fanArt.background());
+    connect(&grid, &TitleGrid::fanArtRequested, &fanArt, &FanArtView::OpenFromGrid);
+    connect(&grid, &TitleGrid::fanArtShowRequested, &fanArt, &FanArtView::ShowFanArt);
+    connect(&grid, &TitleGrid::fanArtPanelHideRequested, &fanArt, &FanArtView::HidePanel);
+    connect(&grid, &TitleGrid::headshotsFreeRequested, &fanArt, &FanArtView::FreeHeadshots);
+    connect(&grid, &TitleGrid::playRequested, m_play, &PlayScreen::PlayClick);
+
+    // A launch: the disc selection, the processing labels, the dimmed grid.
+    connect(m_play, &PlayScreen::detailsCloseRequested, this, [this] {
+        TimerShowDetails.stop();
+        m_details->ToggleDetails(false);
+    });
+    connect(m_play, &PlayScreen::discSelectionRequested, &discs, &DiscSelection::Open);
+    connect(m_play, &PlayScreen::gridOpacityRequested, &grid, &TitleGrid::setCoverOpacity);
+    connect(m_play, &PlayScreen::coversOpacityRequested, m_carousel, &Carousel::setCoverOpacity);
+    connect(m_play, &PlayScreen::fanArtBackdropRequested, &fanArt, &FanArtView::ShowBackdropOf);
+    connect(m_play, &PlayScreen::processingRequested, m_processing, &ProcessingLabels::show);
+    connect(m_play, &PlayScreen::processingHideRequested, m_processing, &ProcessingLabels::hide);
+    connect(m_play, &PlayScreen::launchLabelRequested, m_processing,
+            [this](const QString &label) { m_processing->showHeading(label, ProcessingText::MenuText); });
+    connect(m_play, &PlayScreen::playerStarting, this, [this] { TimerSlideShow.stop(); });
+    connect(m_play, &PlayScreen::markersChanged, this, &TForm1::MarkersChanged);
+
+    // The settings screen's help pages, folder browser and default sort.
+    connect(m_settingsScreen, &SettingsScreen::helpRequested, &help, &HelpViewer::Open);
+    connect(m_settingsScreen, &SettingsScreen::folderBrowserRequested, &folders, &FolderBrowser::Open);
+    connect(m_settingsScreen, &SettingsScreen::defaultSortMenuRequested, m_menus, &OptionMenus::OpenDefaultSort);
+    connect(m_settingsScreen, &SettingsScreen::quickStartGuideHideRequested, this, &TForm1::hideQuickStartGuide);
+    connect(m_settingsScreen, &SettingsScreen::iconsUpdateRequested, m_iconBar, &IconBar::UpdateIcons);
+    connect(m_settingsScreen, &SettingsScreen::detailsUpdateRequested, m_details, &DetailsPopup::UpdateDetails);
+    const auto screenSaverShowing = [this] { return m_screenSaver->isShowing(); };
+    m_search->setScreenSaverShowing(screenSaverShowing);
+    m_settingsScreen->setScreenSaverShowing(screenSaverShowing);
+    m_menus->setSettingsRedraw([settings = m_settingsScreen] { settings->DefaultSortChosen(); });
+}
+
+void TForm1::hideQuickStartGuide()
+{
+    if (m_processing->heading()->isShown() && m_processing->heading()->text() == u"Quick Start Guide"_qs)
+        HideProcessing();
+}
+
+void TForm1::RecolorScreens()
+{
+    for (const std::unique_ptr<ScreenComponent> &screen : m_screens)
+        screen->recolor();
+}
 
 QList<ScreenComponent *> TForm1::screens() const
 {
@@ -758,8 +844,7 @@ void TForm1::UpdateIcons()
 
 void TForm1::OpenSettings()
 {
-    if (SettingsScreen *settings = screen<SettingsScreen>())
-        settings->Open();
+    m_settingsScreen->Open();
 }
 
 bool TForm1::SaveConfig(QString *error)

@@ -24,6 +24,11 @@ class AppCommandHook;
 class Carousel;
 class Clock;
 class DetailsPopup;
+class DiscSelection;
+class FanArtView;
+class FolderBrowser;
+class HelpViewer;
+class TitleGrid;
 class IconBar;
 class OptionMenus;
 class ProcessingLabels;
@@ -33,6 +38,7 @@ class UpdateCheck;
 class ArtCache;
 class Collection;
 class PlayScreen;
+class SettingsScreen;
 struct tTimerSettings;
 class ImageElement;
 class ImageResources;
@@ -72,7 +78,7 @@ public:
     // The collection, read-only: it changes only through collection().
     const tTitles &Titles;
     Collection &collection() override { return *m_collection; }
-    const tTitles &titles() const override { return Titles; }
+    const tTitles &titles() const { return Titles; }
 
     // ---- timers
     QTimer TimerShowDetails;
@@ -99,8 +105,17 @@ public:
         added.registerKeys(m_dispatcher);
         return added;
     }
-    QList<ScreenComponent *> screens() const override;
-    using ScreenHost::screen;
+    // The registered screens, and one of them by its type (nullptr: none).
+    // For the state dump, the script driver and tests: the screens reach
+    // each other only through the requests connected below addScreen.
+    QList<ScreenComponent *> screens() const;
+    template<class T> T *screen() const
+    {
+        for (const std::unique_ptr<ScreenComponent> &s : m_screens)
+            if (T *t = dynamic_cast<T *>(s.get()))
+                return t;
+        return nullptr;
+    }
     using QWidget::screen;
     Carousel &carousel() const { return *m_carousel; }
     OptionMenus &menus() const { return *m_menus; }
@@ -149,21 +164,22 @@ public:
     // ---- operations of the browser screen and the collection
     void LoadLocalDB();
     // The sync run's call point.
-    void SyncFolders() override;
-    void SortItems() override;
-    void UpdateDetails() override;
+    void SyncFolders();
+    void SortItems();
+    void UpdateDetails();
     void ToggleDetails(bool Show);
     void TimerShowDetailsTimer();
-    void UpdateIcons() override;
+    void UpdateIcons();
     // Enter on the settings icon.
-    void OpenSettings() override;
+    void OpenSettings();
     // Enter on icons 2 to 10 (menus, toggles, search, exit).
     void OpenIconMenu(int icon);
-    void ShiftCoverArt(const QString &Direction) override;
-    void LoadCoverArt(qint32 Index) override;
+    void ShiftCoverArt(const QString &Direction);
+    void LoadCoverArt(qint32 Index);
     // The play key on a cover: hands the title (collection index) to the player.
-    void PlayClick(qint32 titleIndex) override;
-    void UpdateGlowEffect() override;
+    void PlayClick(qint32 titleIndex);
+    void UpdateGlowEffect();
+    void RecolorScreens() override;
     // Loads a title's fan art (or the plain backdrop for -1) into `target`.
     void LoadFanArt(ImageElement *target, qint32 TitleIndex) override;
     void OutofSyncTitlesReport();
@@ -173,11 +189,9 @@ public:
     void RestartScreenSaverCountdown();
     // Shows a long operation's progress in the processing labels.
     void ShowProcessing(const QString &heading, const QString &status,
-                        ProcessingText headingText = ProcessingText::AsIs) override;
-    void StopDetailsTimer() override { TimerShowDetails.stop(); }
-    void StopSlideShowTimer() override { TimerSlideShow.stop(); }
-    void MarkersChanged(qint32 titleIndex) override;
-    void HideProcessing() override;
+                        ProcessingText headingText = ProcessingText::AsIs);
+    void MarkersChanged(qint32 titleIndex);
+    void HideProcessing();
 
     // The quick start guide shown with no monitored folders.
     static QString QuickStartGuideText();
@@ -230,6 +244,12 @@ private:
     QList<quint64> m_syncAnswering;
     QElapsedTimer m_handedSyncClock;
     QTimer m_handedSyncBeat;
+    // The screens' requests to each other, connected once.
+    void connectScreens(FanArtView &fanArt, TitleGrid &grid, DiscSelection &discs, FolderBrowser &folders,
+                        HelpViewer &help);
+    // The settings screen closed with folders to sync on an empty
+    // collection: the quick start guide goes if it is shown.
+    void hideQuickStartGuide();
 
     std::unique_ptr<ImageResources> m_images;
     Scene *m_scene = nullptr;
@@ -249,6 +269,7 @@ private:
     SearchOverlay *m_search = nullptr;
     ScreenSaver *m_screenSaver = nullptr;
     PlayScreen *m_play = nullptr;
+    SettingsScreen *m_settingsScreen = nullptr;
     UpdateCheck *m_updateCheck = nullptr;
     std::unique_ptr<SingleInstance> m_singleInstance;
     AppCommandHook *m_hook = nullptr;

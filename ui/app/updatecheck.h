@@ -18,7 +18,7 @@
 #include <atomic>
 #include <memory>
 
-class UpdateCheck : public QObject, public ScreenComponent
+class UpdateCheck : public ScreenComponent
 {
     Q_OBJECT
 public:

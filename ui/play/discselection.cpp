@@ -1,5 +1,6 @@
 #include "ui/play/discselection.h"
 
+#include "app/collection.h"
 #include "ui/elements.h"
 #include "ui/keydispatcher.h"
 #include "ui/scene.h"
@@ -112,7 +113,7 @@ void DiscSelection::open(qint32 titleIndex)
     m_title = titleIndex;
     m_shown = true;
 
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     const QList<tDiscInfo> discs =
         titleIndex >= 0 && titleIndex < titles.Title.size() ? titles.Title.at(titleIndex).DiscInfo : QList<tDiscInfo>();
     const QFont font = fonts::Make(QString::fromUtf16(fonts::Arial), 32);

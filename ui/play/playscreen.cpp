@@ -1,25 +1,22 @@
 #include "ui/play/playscreen.h"
 
 #include "app/collection.h"
-#include "ui/play/discselection.h"
 #include "play/playlauncher.h"
 #include "ui/platform/windowsystem.h"
-#include "ui/details.h"
 #include "ui/elements.h"
 #include "ui/keydispatcher.h"
 #include "ui/messages.h"
-#include "ui/processing.h"
 #include "ui/scene.h"
-#include "ui/titlegrid.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QMetaMethod>
 #include <QProcess>
 
 PlayScreen::PlayScreen(ScreenHost &host)
-    : ScreenComponent(host), m_covers(host.scene().image(u"ImageCovers"_qs))
+    : ScreenComponent(host)
 {
     m_hold.setSingleShot(true);
     // A player that ends leaves no window in front on a screen without a
@@ -50,35 +47,26 @@ void PlayScreen::dumpState(QJsonObject &state) const
     state.insert(u"Play"_qs, play);
 }
 
-ImageElement *PlayScreen::fanArtBackground() const
-{
-    // The fan-art view's backdrop; the view may add it after this screen.
-    return qobject_cast<ImageElement *>(host().scene().element(u"ImageFanArtBackground"_qs));
-}
-
 void PlayScreen::PlayClick(qint32 titleIndex)
 {
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (m_busy || titleIndex < 0 || titleIndex >= titles.Title.size())
         return;
     m_busy = true;
     m_clock.start();
     m_lastError.clear();
-    host().StopDetailsTimer();
-    if (DetailsPopup *details = host().screen<DetailsPopup>())
-        details->ToggleDetails(false);
+    emit detailsCloseRequested();
 
     const tTitle &title = titles.Title.at(titleIndex);
     if (!NeedsDiscSelection(title)) {
         withDisc(titleIndex, OnlyDiscIndex(title));
         return;
     }
-    DiscSelection *selection = host().screen<DiscSelection>();
-    if (!selection) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&PlayScreen::discSelectionRequested))) {
         withDisc(titleIndex, 0);
         return;
     }
-    selection->Open(titleIndex, [this, titleIndex](qint32 disc) {
+    emit discSelectionRequested(titleIndex, [this, titleIndex](qint32 disc) {
         m_clock.start(); // the time the user took to choose is not the launcher's
         withDisc(titleIndex, disc);
     });
@@ -89,17 +77,14 @@ void PlayScreen::dim(bool dimmed, qint32 titleIndex)
     switch (browser().ScreenMode) {
     case smRowA:
     case smRowB:
-        if (m_covers)
-            m_covers->setOpacity(dimmed ? 0.1 : 1.0);
+        emit coversOpacityRequested(dimmed ? 0.1 : 1.0);
         break;
     case smFanArt:
     case smFanArtZoom:
-        if (ImageElement *backdrop = fanArtBackground())
-            host().LoadFanArt(backdrop, dimmed ? -1 : titleIndex);
+        emit fanArtBackdropRequested(dimmed ? -1 : titleIndex);
         break;
     case smPersonTitles:
-        if (TitleGrid *grid = host().screen<TitleGrid>())
-            grid->setCoverOpacity(dimmed ? 0.1 : 1.0);
+        emit gridOpacityRequested(dimmed ? 0.1 : 1.0);
         break;
     default:
         break;
@@ -108,7 +93,7 @@ void PlayScreen::dim(bool dimmed, qint32 titleIndex)
 
 void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
 {
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     if (disc < 0 || titleIndex >= titles.Title.size()) {
         finish(titleIndex);
         return;
@@ -126,7 +111,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
     // A disc that vanished from the share is not handed to the player blind.
     if (!QFileInfo::exists(plan.Loc)) {
         m_lastError = u"Missing: "_qs + plan.Loc;
-        host().ShowProcessing(u"ERROR: Disc not found"_qs, plan.Loc);
+        emit processingRequested(u"ERROR: Disc not found"_qs, plan.Loc, ProcessingText::AsIs);
         hold(modeBefore, titleIndex);
         return;
     }
@@ -135,7 +120,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
     if (plan.MountFirst) {
         tMountHooks hooks;
         hooks.showMounting = [this](const QString &image) {
-            host().ShowProcessing(kMountingISOText, image);
+            emit processingRequested(kMountingISOText, image, ProcessingText::AsIs);
             QCoreApplication::processEvents();
         };
         // The screen keeps painting and keys are handled while the drive
@@ -159,11 +144,9 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
     }
 
     if (ready) {
-        host().ShowProcessing(plan.LaunchLabel, QString(), ProcessingText::MenuText);
-        if (ProcessingLabels *labels = host().screen<ProcessingLabels>())
-            labels->status()->hide();
+        emit launchLabelRequested(plan.LaunchLabel);
         QCoreApplication::processEvents();
-        host().StopSlideShowTimer();
+        emit playerStarting();
         const RunProgramResult started = LaunchPlayer(plan);
         m_lastLaunchMs = double(m_clock.nsecsElapsed()) / 1e6;
         m_lastProgram = plan.Command.Program;
@@ -177,7 +160,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
         hold(modeBefore, titleIndex);
     } else if (!settings.VCDDriveLetter.isEmpty()) {
         m_lastError = kCouldNotMountText;
-        host().ShowProcessing(kMountingISOText, kCouldNotMountText);
+        emit processingRequested(kMountingISOText, kCouldNotMountText, ProcessingText::AsIs);
         hold(modeBefore, titleIndex);
     } else {
         finish(titleIndex);
@@ -199,7 +182,7 @@ void PlayScreen::hold(tScreenMode modeBefore, qint32 titleIndex)
 
 void PlayScreen::finish(qint32 titleIndex)
 {
-    host().HideProcessing();
+    emit processingHideRequested();
     dim(false, titleIndex);
     m_busy = false;
 }
@@ -216,10 +199,10 @@ void PlayScreen::applyPendingWatched()
 void PlayScreen::PlayerReportedError(const QString &message)
 {
     m_lastError = message;
-    host().ShowProcessing(u"ERROR: The player could not play"_qs, message);
+    emit processingRequested(u"ERROR: The player could not play"_qs, message, ProcessingText::AsIs);
     QTimer::singleShot(m_holdMs, &m_hold, [this] {
         if (!m_busy)
-            host().HideProcessing();
+            emit processingHideRequested();
     });
 }
 
@@ -233,7 +216,7 @@ void PlayScreen::PlayerReportedWatched(const QString &loc)
             m_pendingWatched.append(loc);
         return;
     }
-    const tTitles &titles = host().titles();
+    const tTitles &titles = host().collection().titles();
     for (qsizetype i = 0; i < titles.Title.size(); ++i) {
         const tTitle &t = titles.Title.at(i);
         bool holds = false;
@@ -246,7 +229,7 @@ void PlayScreen::PlayerReportedWatched(const QString &loc)
         const MarkerResult r = host().collection().toggleWatched(qint32(i));
         if (!r.ok)
             messages::ShowError(r.error, host().window());
-        host().MarkersChanged(qint32(i));
+        emit markersChanged(qint32(i));
         return;
     }
 }

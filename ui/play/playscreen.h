@@ -16,10 +16,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+
 class ImageElement;
 
 class PlayScreen : public ScreenComponent
 {
+    Q_OBJECT
 public:
     explicit PlayScreen(ScreenHost &host);
 
@@ -49,15 +52,38 @@ public:
     // The main-thread time of the last Play up to the player's start (ms).
     double lastLaunchMs() const { return m_lastLaunchMs; }
 
+signals:
+    // A launch begins: the details pop-up closes and its delay stops.
+    void detailsCloseRequested();
+    // A title of several discs: the user picks one; `chosen` gets its index,
+    // or -1 for a cancel. Without an answer the first disc plays.
+    void discSelectionRequested(qint32 titleIndex, const std::function<void(qint32)> &chosen);
+    // The person grid's covers dim while its title is launched (0.1) and
+    // come back afterwards (1).
+    void gridOpacityRequested(qreal opacity);
+    // The same for the carousel's covers, and the fan-art view's backdrop
+    // shows the plain backdrop (-1) while its title is launched.
+    void coversOpacityRequested(qreal opacity);
+    void fanArtBackdropRequested(qint32 titleIndex);
+    // The processing labels show a step or an error of the launch, and go
+    // when the screen is restored.
+    void processingRequested(const QString &heading, const QString &status, ProcessingText headingText);
+    void processingHideRequested();
+    // The player's label alone (a menu text, without a status line).
+    void launchLabelRequested(const QString &label);
+    // The player starts: the screensaver's idle countdown stops.
+    void playerStarting();
+    // The player reported a title watched: the covers that show its marks
+    // are drawn again.
+    void markersChanged(qint32 titleIndex);
+
 private:
     void withDisc(qint32 titleIndex, qint32 disc);
     void dim(bool dimmed, qint32 titleIndex);
     void hold(tScreenMode modeBefore, qint32 titleIndex);
     void finish(qint32 titleIndex);
-    ImageElement *fanArtBackground() const;
     void applyPendingWatched();
 
-    ImageElement *m_covers;
     QTimer m_hold;
     int m_holdMs = 5000;
     int m_pollMs = 1000;

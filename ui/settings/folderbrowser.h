@@ -12,6 +12,7 @@
 // few seconds with a message and ignores an answer that comes later.
 
 #include "ui/screen.h"
+#include "ui/settings/folderbrowserrequest.h"
 
 #include <QList>
 #include <QObject>
@@ -75,17 +76,7 @@ QString ListingErrorText(const QString &path, int errorNumber);
 // The lister the browser uses unless it is given another one.
 FolderListing ListFolder(const QString &path, const QStringList &filePatterns);
 
-// What to browse for.
-struct FolderBrowserRequest {
-    QString title = QStringLiteral("Select a directory");
-    // Where to start; empty: the places list.
-    QString startPath;
-    // Empty: folders only, chosen with "Select". Otherwise the matching files
-    // are listed too and Enter on one chooses it.
-    QStringList filePatterns;
-};
-
-class FolderBrowser : public QObject, public ScreenComponent
+class FolderBrowser : public ScreenComponent
 {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ui/settings/settingsscreen.h"
 
+#include "app/collection.h"
 #include "model/config.h"
 #include "model/settingstable.h"
 #include "art/coverprofiles.h"
@@ -7,14 +8,11 @@
 #include "model/valueconv.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
-#include "ui/settings/folderbrowser.h"
 #include "model/monitoredfolders.h"
 #include "settings/remotemapping.h"
-#include "ui/helpviewer.h"
+#include "ui/glow.h"
 #include "ui/keydispatcher.h"
-#include "ui/menus.h"
 #include "ui/messages.h"
-#include "ui/processing.h"
 #include "ui/remotekeys.h"
 #include "ui/scene.h"
 
@@ -302,7 +300,7 @@ struct SettingsScreen::Field {
 // ---------------------------------------------------------------- the screen
 
 SettingsScreen::SettingsScreen(ScreenHost &host)
-    : ScreenComponent(host), m_screenSaver(host.scene().element(u"ImageScreenSaver1"_qs))
+    : ScreenComponent(host)
 {
     m_drives = [] {
         QList<OpticalDriveChoice> choices;
@@ -324,13 +322,6 @@ SettingsScreen::SettingsScreen(ScreenHost &host)
     };
 
     build();
-    if (OptionMenus *menus = host.screen<OptionMenus>()) {
-        menus->setSettingsRedraw([this] {
-            SettingsRow = 9;
-            SettingsColumn = 0;
-            ShowSettings();
-        });
-    }
     host.window()->installEventFilter(this);
 }
 
@@ -592,7 +583,14 @@ void SettingsScreen::Open()
     FolderIndex = 0;
     m_folderScroll = 0;
     browser().ScreenMode = tScreenMode(SettingsRow);
-    host().UpdateIcons();
+    emit iconsUpdateRequested();
+    ShowSettings();
+}
+
+void SettingsScreen::DefaultSortChosen()
+{
+    SettingsRow = 9;
+    SettingsColumn = 0;
     ShowSettings();
 }
 
@@ -670,8 +668,7 @@ void SettingsScreen::enter()
     case 70: removeSnapshot(); break;
     case 81: clearCache(); break;
     case 90:
-        if (OptionMenus *menus = host().screen<OptionMenus>())
-            menus->OpenDefaultSort();
+        emit defaultSortMenuRequested();
         break;
     case 192: updateRegistry(); break;
     case 200: save(); return;
@@ -777,12 +774,9 @@ void SettingsScreen::openHelp()
 {
     // A TV PC seldom has a web browser: the pages are shown here, and the
     // viewer hands them to one only when asked.
-    HelpViewer *help = host().screen<HelpViewer>();
-    if (!help)
-        return;
     // An empty path: the viewer says that the help was not found.
     const QString page = m_helpPage.isEmpty() ? FindHelpPage(QCoreApplication::applicationDirPath()) : m_helpPage;
-    help->Open(page, [this] {
+    emit helpRequested(page, [this] {
         browser().ScreenMode = tScreenMode(SettingsRow);
         ShowSettings();
     });
@@ -790,10 +784,7 @@ void SettingsScreen::openHelp()
 
 void SettingsScreen::addFolder()
 {
-    FolderBrowser *folders = host().screen<FolderBrowser>();
-    if (!folders)
-        return;
-    folders->Open(FolderBrowserRequest{}, [this](const QString &chosen) {
+    emit folderBrowserRequested(FolderBrowserRequest{}, [this](const QString &chosen) {
         browser().ScreenMode = tScreenMode(SettingsRow);
         if (!chosen.isEmpty()) {
             // Stored with its separator, as every monitored folder is.
@@ -806,9 +797,6 @@ void SettingsScreen::addFolder()
 
 void SettingsScreen::chooseFile(const SettingDescriptor &setting)
 {
-    FolderBrowser *folders = host().screen<FolderBrowser>();
-    if (!folders)
-        return;
     const bool mount = setting.screen->row == 11;
     FolderBrowserRequest request;
     request.title = mount ? u"Virtual CloneDrive Mount (VCDMount.exe, cinevue-mount)"_qs
@@ -816,7 +804,7 @@ void SettingsScreen::chooseFile(const SettingDescriptor &setting)
     request.filePatterns = mount ? QStringList{u"VCDMount.exe"_qs, u"cinevue-mount"_qs}
                                  : QStringList{u"PDVD*.exe"_qs, u"cinevue-play"_qs};
     request.startPath = folderOf(setting.values(host().settings()).value(0));
-    folders->Open(request, [this, &setting](const QString &chosen) {
+    emit folderBrowserRequested(request, [this, &setting](const QString &chosen) {
         browser().ScreenMode = tScreenMode(SettingsRow);
         tSettings &s = host().settings();
         if (!chosen.isEmpty() && chosen != setting.values(s).value(0)) {
@@ -889,31 +877,27 @@ void SettingsScreen::leaveUnchanged()
     // Nothing to save or undo: the icon bar takes the focus back.
     browser().ScreenMode = smIconBar;
     m_panel->hide();
-    host().UpdateIcons();
-    host().UpdateGlowEffect();
+    emit iconsUpdateRequested();
+    glow::UpdateGlowEffect(host());
 }
 
 void SettingsScreen::leave()
 {
     BrowserState &b = browser();
     const tSettings &s = host().settings();
-    const bool loaded = !host().titles().Title.isEmpty();
+    const bool loaded = !host().collection().titles().Title.isEmpty();
     b.ScreenMode = smIconBar;
     if (!loaded && !s.Folders.isEmpty())
         b.IconIndex = 1; // the sync icon: what a new user does next
     m_panel->hide();
     // With folders listed the backdrop's own hint (run a sync) takes over from
     // the quick start guide; both at once would be drawn over each other.
-    if (!loaded && !s.Folders.isEmpty() && s.ShowHelp) {
-        if (ProcessingLabels *processing = host().screen<ProcessingLabels>();
-            processing && processing->heading()->isShown()
-            && processing->heading()->text() == u"Quick Start Guide"_qs)
-            host().HideProcessing();
-    }
-    host().UpdateIcons();
-    host().UpdateGlowEffect();
+    if (!loaded && !s.Folders.isEmpty() && s.ShowHelp)
+        emit quickStartGuideHideRequested();
+    emit iconsUpdateRequested();
+    glow::UpdateGlowEffect(host());
     if (loaded)
-        host().UpdateDetails();
+        emit detailsUpdateRequested();
 }
 
 // ---------------------------------------------------------------- pop-up menus
@@ -1034,7 +1018,7 @@ void SettingsScreen::endField()
 
 bool SettingsScreen::screenSaverShowing() const
 {
-    return m_screenSaver && m_screenSaver->isShown();
+    return m_screenSaverShowing && m_screenSaverShowing();
 }
 
 bool SettingsScreen::eventFilter(QObject *watched, QEvent *event)

@@ -12,6 +12,7 @@
 // snapshot, cache, registry, SAVE and DISCARD/EXIT).
 
 #include "ui/screen.h"
+#include "ui/settings/folderbrowserrequest.h"
 
 #include <QList>
 #include <QObject>
@@ -87,7 +88,7 @@ struct RemoteRowState {
 
 // ---------------------------------------------------------------- the screen
 
-class SettingsScreen : public QObject, public ScreenComponent
+class SettingsScreen : public ScreenComponent
 {
     Q_OBJECT
 public:
@@ -104,6 +105,8 @@ public:
     void Open();
     // Redraws every entry from the settings and the focus.
     void ShowSettings();
+    // The default sort menu closed: the focus goes back to its row.
+    void DefaultSortChosen();
     bool isOpen() const;
 
     int SettingsRow = 5;
@@ -119,12 +122,32 @@ public:
     void setProfileLister(ProfileLister lister) { m_profiles = std::move(lister); }
     void setRemoteCall(RemoteCall call) { m_remote = std::move(call); }
     void setHelpPage(const QString &path) { m_helpPage = path; }
+    // Whether the screensaver covers the screen: the key that ends it is not
+    // typed into a field. The window answers.
+    void setScreenSaverShowing(std::function<bool()> showing) { m_screenSaverShowing = std::move(showing); }
 
     // The open pop-up menu's items and cursor (empty when none is open).
     QStringList menuItems() const;
     int menuCursor() const;
     // The open edit field, or nullptr.
     QLineEdit *openField() const;
+
+signals:
+    // "Online Help": `page` in the help viewer (empty: not found); `closed`
+    // runs when the viewer closes.
+    void helpRequested(const QString &page, const std::function<void()> &closed);
+    // Adding a folder or choosing a program file; `chosen` gets the path,
+    // or an empty one when the user backed out.
+    void folderBrowserRequested(const FolderBrowserRequest &request, const FolderChosen &chosen);
+    // Enter on the default sort entry.
+    void defaultSortMenuRequested();
+    // The screen closed with folders to sync on an empty collection: the
+    // quick start guide has done its work, and goes if it is shown.
+    void quickStartGuideHideRequested();
+    // The screen opened or closed: the icon bar and the details pop-up are
+    // drawn again.
+    void iconsUpdateRequested();
+    void detailsUpdateRequested();
 
 private:
     struct Entry;
@@ -181,7 +204,7 @@ private:
     int m_folderScroll = 0;
     bool m_remoteChecked = false;
     RemoteRowState m_remoteState;
-    const Element *m_screenSaver = nullptr;
+    std::function<bool()> m_screenSaverShowing;
 
     DriveLister m_drives;
     ProfileLister m_profiles;
