@@ -75,6 +75,10 @@ void RecolorScreens(ScreenHost &host)
 
 void UpdateGlowEffect(ScreenHost &host)
 {
+    // The new backdrop is painted before the captions take its colours, and
+    // they are painted before the caller goes on: the change of backdrop is
+    // seen as two steps, as it was always shown. Called from key handlers
+    // and the end of the start-up only, never from inside a job.
     QCoreApplication::processEvents();
     RecolorScreens(host);
     QCoreApplication::processEvents();

@@ -166,6 +166,8 @@ void ScreenSaver::Tick()
         if (!image.isNull() && image.size() != QSize(Scene::kWidth, Scene::kHeight))
             image = image.scaled(Scene::kWidth, Scene::kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         picture->setPicture(image, file);
+        // The new picture is on the screen before its caption is coloured
+        // and the fade starts (the screensaver's visible waiting).
         QCoreApplication::processEvents();
 
         const QRectF at = caption->surfaceGeometry();
@@ -187,6 +189,8 @@ void ScreenSaver::fade(ImageElement *picture, bool in)
 {
     for (int step = 1; step <= 100; ++step) {
         picture->setOpacity((in ? step : 100 - step) / 100.0);
+        // Each step of the fade is painted and waited for: the fade is the
+        // screensaver's visible waiting, and keys end it meanwhile.
         QCoreApplication::processEvents();
         if (m_fadeStepMs > 0) {
             QEventLoop wait;

@@ -347,7 +347,8 @@ bool TitleGrid::isAnimating() const
 void TitleGrid::waitForCovers()
 {
     m_pool.waitForDone();
-    // The last covers are still on their way through the event loop.
+    // For tests and benchmarks only (the window never waits for its
+    // covers): the last covers are still on their way through the event loop.
     while (m_pending > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }

@@ -74,6 +74,8 @@ std::optional<std::pair<int, QString>> qtKeyFor(const QString &name)
     return std::nullopt;
 }
 
+// The driver stands where the user would: it lets the window's own event
+// loop run for the pause between keys, as real time would pass.
 void runEventsFor(int ms)
 {
     QDeadlineTimer deadline(ms);

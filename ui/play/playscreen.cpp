@@ -121,6 +121,7 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
         tMountHooks hooks;
         hooks.showMounting = [this](const QString &image) {
             emit processingRequested(kMountingISOText, image, ProcessingText::AsIs);
+            // "Mounting ISO" is on the screen before the drive is asked.
             QCoreApplication::processEvents();
         };
         // The screen keeps painting and keys are handled while the drive
@@ -145,6 +146,8 @@ void PlayScreen::withDisc(qint32 titleIndex, qint32 disc)
 
     if (ready) {
         emit launchLabelRequested(plan.LaunchLabel);
+        // The launch label is on the screen before the player starts (and
+        // may cover it).
         QCoreApplication::processEvents();
         emit playerStarting();
         const RunProgramResult started = LaunchPlayer(plan);
