@@ -103,8 +103,13 @@ bool keyboardHasNoWindow(xcb_window_t root)
 class FocusKeeper : public QObject
 {
 public:
+    // Found by this name: the class has no meta-object of its own, so a
+    // look-up by type would take any child of the window for it.
+    static constexpr const char *kName = "cinevue-focus-keeper";
+
     explicit FocusKeeper(QWidget *window) : QObject(window), m_window(window)
     {
+        setObjectName(QLatin1StringView(kName));
         m_timer.setInterval(kFocusCheckMs);
         connect(&m_timer, &QTimer::timeout, this, &FocusKeeper::check);
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &FocusKeeper::follow);
@@ -256,7 +261,8 @@ void TakeScreenBack(QWidget *window)
 
 void KeepKeyboardFocus(QWidget *window)
 {
-    if (!window || !x11Connection() || window->findChild<FocusKeeper *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window || !x11Connection()
+        || window->findChild<QObject *>(QLatin1StringView(FocusKeeper::kName), Qt::FindDirectChildrenOnly))
         return;
     new FocusKeeper(window);
 }
